@@ -1,0 +1,142 @@
+// The layout codec: record layouts read and written from their layout text, e.g. "(2X,A,4F10.6)".
+// Owns the parsed-layout cache. Never throws: a bad field on input is a failed read.
+//
+// Decisions (fixed here, tested in tests/base):
+//  - Numbers round half away from zero, on the exact binary value of the float or double.
+//  - Fw.d and Ew.d write the leading zero of a fraction ("0.5") when the field has room,
+//    and drop it (".5") only when that makes the number fit.
+//  - A negative value that rounds to zero is written without a minus sign.
+//  - NaN is written "NaN"; infinity "Infinity" or "Inf" ("-Infinity", "-Inf"),
+//    right-justified; a field too narrow for that is asterisks.
+//  - Output ends before the first data item that has no value; a layout used up with
+//    values left starts a new record at the last top-level group (or the whole layout).
+//  - kP scales every later E, D and G (exponent form) item and F items, as Fortran does;
+//    G in its fixed form ignores it. On input kP divides a number written without exponent.
+//  - Input: blanks in a numeric field are ignored, an all-blank field is 0, a field past the
+//    end of the record reads as blanks, a field without a point gets the implied decimals
+//    of its Fw.d, Ew.d or Gw.d; a written point or exponent overrides them.
+//  - Aw output: the leftmost w characters, right-justified when w exceeds the text.
+//    Aw input: the rightmost characters of the w columns when w exceeds the variable.
+#pragma once
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "array1.h"
+
+namespace vorn {
+
+struct OutVal {
+  enum Kind { Int, Float, Double, Text } kind;
+  long long i = 0;
+  double d = 0;
+  std::string_view s;
+};
+
+class OutList {
+ public:
+  void add(int v) { v_.push_back({OutVal::Int, v, 0, {}}); }
+  void add(long v) { v_.push_back({OutVal::Int, v, 0, {}}); }
+  void add(long long v) { v_.push_back({OutVal::Int, v, 0, {}}); }
+  void add(unsigned v) { v_.push_back({OutVal::Int, static_cast<long long>(v), 0, {}}); }
+  void add(float v) { v_.push_back({OutVal::Float, 0, static_cast<double>(v), {}}); }
+  void add(double v) { v_.push_back({OutVal::Double, 0, v, {}}); }
+  void add(const std::string& v) { v_.push_back({OutVal::Text, 0, 0, v}); }
+  void add(std::string_view v) { v_.push_back({OutVal::Text, 0, 0, v}); }
+  void add(const char* v) { v_.push_back({OutVal::Text, 0, 0, std::string_view(v)}); }
+  template <class T>
+  void add(std::span<T> v) {
+    for (auto& x : v) add(x);
+  }
+  template <class T>
+  void add(const std::vector<T>& v) {
+    for (auto& x : v) add(x);
+  }
+  template <class T>
+  void add(const Array1<T>& v) {
+    for (auto& x : v) add(x);
+  }
+  const std::vector<OutVal>& items() const { return v_; }
+
+ private:
+  std::vector<OutVal> v_;
+};
+
+struct InRef {
+  enum Kind { Int, Float, Double, Text } kind;
+  void* p;
+};
+
+class InList {
+ public:
+  void add(int& v) { v_.push_back({InRef::Int, &v}); }
+  void add(float& v) { v_.push_back({InRef::Float, &v}); }
+  void add(double& v) { v_.push_back({InRef::Double, &v}); }
+  void add(std::string& v) { v_.push_back({InRef::Text, &v}); }
+  template <class T>
+  void add(std::span<T> v) {
+    for (auto& x : v) add(x);
+  }
+  template <class T>
+  void add(std::vector<T>& v) {
+    for (auto& x : v) add(x);
+  }
+  template <class T>
+  void add(Array1<T>& v) {
+    for (auto& x : v) add(x);
+  }
+  const std::vector<InRef>& items() const { return v_; }
+
+ private:
+  std::vector<InRef> v_;
+};
+
+// All records a layout writes for the values.
+std::vector<std::string> layout_records(std::string_view layout, const OutList& out);
+
+// The records of a layout joined by '\n' (one record: just that line).
+template <class... A>
+std::string layout_write(std::string_view layout, const A&... a) {
+  OutList out;
+  (out.add(a), ...);
+  std::string r;
+  bool first = true;
+  for (const std::string& rec : layout_records(layout, out)) {
+    if (!first) r += '\n';
+    r += rec;
+    first = false;
+  }
+  return r;
+}
+
+// Read items from records supplied by next_record (which returns an I/O status: 0, or
+// -1 at the end, or > 0). Returns 0, the status of a failed next_record, or 1 for a bad field.
+int layout_read_from(std::string_view layout, const InList& in,
+                     const std::function<int(std::string&)>& next_record);
+
+// Read items from one record. True when every field read well; on a bad field the
+// items before it keep what they read.
+template <class... A>
+bool layout_read(std::string_view layout, std::string_view record, A&... a) {
+  InList in;
+  (in.add(a), ...);
+  bool used = false;
+  std::string rec(record);
+  int rc = layout_read_from(layout, in, [&](std::string& line) {
+    if (used) {
+      line.clear();  // further records of the layout read as blanks
+      return 0;
+    }
+    used = true;
+    line = rec;
+    return 0;
+  });
+  return rc == 0;
+}
+
+// A layout text that cannot be parsed is a programmer error: it stops the program.
+bool layout_valid(std::string_view layout);
+
+}  // namespace vorn

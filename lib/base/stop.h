@@ -1,0 +1,20 @@
+// How a program ends: every unit closed, the stop text on standard error, an exit status.
+// Owns the list of closing hooks of layers that hold devices (plots, recordings).
+// Never returns; a stop that ends a run because of an error exits with status 1.
+#pragma once
+#include <functional>
+#include <string_view>
+
+namespace vorn {
+
+// Normal end of a run: status 0.
+[[noreturn]] void stop(std::string_view text = "");
+// End of a run because of an error: status 1.
+[[noreturn]] void stop_error(std::string_view text = "");
+// Shared by both: closes every unit, writes "STOP <text> statement executed"
+// to standard error when text is not empty, exits with status.
+[[noreturn]] void stop_with(std::string_view text, int status);
+// Hooks run (last registered first) before the units are closed.
+void on_stop(std::function<void()> hook);
+
+}  // namespace vorn

@@ -1,0 +1,227 @@
+// Units are kept in a map by number. Direct-access files use pread/pwrite on a descriptor so
+// each record write reaches the file at once; sequential files use stdio streams.
+#include "units.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace vorn {
+namespace {
+
+struct Unit {
+  std::string name;
+  Access access = Access::Sequential;
+  int recl = 0;
+  int fd = -1;               // direct access
+  std::FILE* fp = nullptr;   // sequential
+  bool scratch = false;
+};
+
+std::map<int, Unit>& table() {
+  static std::map<int, Unit> t;
+  return t;
+}
+
+int fail_countdown = 0;
+
+// True when the injected fault says this write must fail.
+bool injected_failure() {
+  if (fail_countdown <= 0) return false;
+  return --fail_countdown == 0;
+}
+
+Unit* find(int unit) {
+  auto it = table().find(unit);
+  return it == table().end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+void units_fail_write_after(int n) { fail_countdown = n; }
+
+int unit_open(int unit, const std::string& name, FileStatus status, Access access, int recl) {
+  if (unit == 5 || unit == 6 || find(unit)) return IO_ERR;
+  if (access == Access::Direct && recl <= 0) return IO_ERR;
+  Unit u;
+  u.access = access;
+  u.recl = recl;
+  std::string path = name;
+  if (status == FileStatus::Scratch) {
+    char tmpl[] = "/tmp/vornXXXXXX";
+    int fd = mkstemp(tmpl);
+    if (fd < 0) return IO_ERR;
+    path = tmpl;
+    u.scratch = true;
+    if (access == Access::Direct) {
+      u.fd = fd;
+    } else {
+      u.fp = fdopen(fd, "w+");
+      if (!u.fp) {
+        close(fd);
+        unlink(tmpl);
+        return IO_ERR;
+      }
+    }
+    u.name = path;
+    table()[unit] = u;
+    return IO_OK;
+  }
+  if (path.empty()) return IO_ERR;
+  struct stat st;
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (status == FileStatus::New && exists) return IO_ERR;
+  if (status == FileStatus::Old && !exists) return IO_ERR;
+  if (exists && S_ISDIR(st.st_mode)) return IO_ERR;
+  u.name = path;
+  if (access == Access::Direct) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return IO_ERR;
+    u.fd = fd;
+  } else {
+    const char* mode = access == Access::Append ? "a+" : (exists ? "r+" : "w+");
+    u.fp = std::fopen(path.c_str(), mode);
+    if (!u.fp && exists && access != Access::Append) u.fp = std::fopen(path.c_str(), "r");
+    if (!u.fp) return IO_ERR;
+  }
+  table()[unit] = u;
+  return IO_OK;
+}
+
+bool unit_is_open(int unit) { return unit == 5 || unit == 6 || find(unit) != nullptr; }
+
+int unit_close(int unit, CloseStatus status) {
+  Unit* u = find(unit);
+  if (!u) return IO_OK;
+  int rc = IO_OK;
+  if (u->fp && std::fclose(u->fp) != 0) rc = IO_ERR;
+  if (u->fd >= 0 && ::close(u->fd) != 0) rc = IO_ERR;
+  if (status == CloseStatus::Delete || u->scratch) ::unlink(u->name.c_str());
+  table().erase(unit);
+  return rc;
+}
+
+void unit_close_all() {
+  while (!table().empty()) unit_close(table().begin()->first, CloseStatus::Keep);
+  std::fflush(stdout);
+}
+
+std::string unit_name(int unit) {
+  Unit* u = find(unit);
+  return u ? u->name : std::string();
+}
+
+int unit_recl(int unit) {
+  Unit* u = find(unit);
+  return u ? u->recl : 0;
+}
+
+int unit_read_rec(int unit, int recno, std::string& rec) {
+  Unit* u = find(unit);
+  if (!u || u->fd < 0 || recno < 1) return IO_ERR;
+  rec.assign(static_cast<std::size_t>(u->recl), ' ');
+  off_t at = static_cast<off_t>(recno - 1) * u->recl;
+  ssize_t n = ::pread(u->fd, rec.data(), static_cast<std::size_t>(u->recl), at);
+  if (n < 0) return IO_ERR;
+  if (n < u->recl) return IO_END;
+  return IO_OK;
+}
+
+int unit_write_rec(int unit, int recno, std::string_view data) {
+  Unit* u = find(unit);
+  if (!u || u->fd < 0 || recno < 1) return IO_ERR;
+  std::string rec(data.substr(0, std::min<std::size_t>(data.size(), static_cast<std::size_t>(u->recl))));
+  rec.resize(static_cast<std::size_t>(u->recl), ' ');
+  if (injected_failure()) return IO_ERR;
+  off_t at = static_cast<off_t>(recno - 1) * u->recl;
+  ssize_t n = ::pwrite(u->fd, rec.data(), rec.size(), at);
+  return n == static_cast<ssize_t>(rec.size()) ? IO_OK : IO_ERR;
+}
+
+int unit_nrec(int unit) {
+  Unit* u = find(unit);
+  if (!u || u->fd < 0) return 0;
+  struct stat st;
+  if (fstat(u->fd, &st) != 0) return 0;
+  return static_cast<int>(st.st_size / u->recl);
+}
+
+int unit_read_line(int unit, std::string& line) {
+  std::FILE* fp = nullptr;
+  if (unit == 5) {
+    std::fflush(stdout);
+    fp = stdin;
+  } else {
+    Unit* u = find(unit);
+    if (!u || !u->fp) return IO_ERR;
+    fp = u->fp;
+  }
+  line.clear();
+  int c;
+  bool any = false;
+  while ((c = std::getc(fp)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (!any) {
+    if (std::ferror(fp)) {
+      std::clearerr(fp);
+      return IO_ERR;
+    }
+    std::clearerr(fp);
+    return IO_END;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return IO_OK;
+}
+
+namespace {
+int write_text(int unit, std::string_view text, bool newline) {
+  std::FILE* fp = nullptr;
+  if (unit == 6) {
+    fp = stdout;
+  } else {
+    Unit* u = find(unit);
+    if (!u || !u->fp) return IO_ERR;
+    fp = u->fp;
+    if (injected_failure()) return IO_ERR;
+  }
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), fp) != text.size()) return IO_ERR;
+  if (newline && std::fputc('\n', fp) == EOF) return IO_ERR;
+  return IO_OK;
+}
+}  // namespace
+
+int unit_write_line(int unit, std::string_view line) { return write_text(unit, line, true); }
+int unit_write_text(int unit, std::string_view text) { return write_text(unit, text, false); }
+
+int unit_rewind(int unit) {
+  Unit* u = find(unit);
+  if (!u) return IO_ERR;
+  if (u->fp) {
+    std::fflush(u->fp);
+    std::rewind(u->fp);
+  }
+  return IO_OK;
+}
+
+int unit_sync(int unit) {
+  if (unit == 6) return std::fflush(stdout) == 0 ? IO_OK : IO_ERR;
+  Unit* u = find(unit);
+  if (!u) return IO_ERR;
+  if (u->fp) {
+    if (std::fflush(u->fp) != 0) return IO_ERR;
+    return ::fsync(fileno(u->fp)) == 0 ? IO_OK : IO_ERR;
+  }
+  return ::fsync(u->fd) == 0 ? IO_OK : IO_ERR;
+}
+
+void unit_flush_stdout() { std::fflush(stdout); }
+
+}  // namespace vorn

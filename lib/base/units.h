@@ -1,0 +1,77 @@
+// The unit table: files addressed by unit number, as every routine of the system reaches them.
+// Owns units 5 (standard input) and 6 (standard output), direct-access files of fixed-length
+// records and sequential text files. Never buffers a direct-access write: each goes to disk at once.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "layout.h"
+
+namespace vorn {
+
+enum class FileStatus { New, Old, Unknown, Scratch };
+enum class Access { Sequential, Direct, Append };
+enum class CloseStatus { Keep, Delete };
+
+// I/O status as the system tests it: 0 ok, -1 end of file, > 0 error.
+constexpr int IO_OK = 0;
+constexpr int IO_END = -1;
+constexpr int IO_ERR = 1;
+
+// Open a file on a unit. Direct access needs recl > 0 (bytes per record).
+// New fails when the file exists, Old when it does not; Scratch makes a private
+// temporary file removed on close (name is ignored). Returns an I/O status.
+int unit_open(int unit, const std::string& name, FileStatus status, Access access, int recl = 0);
+bool unit_is_open(int unit);
+// Close a unit; Delete removes its file. Closing a closed unit does nothing.
+int unit_close(int unit, CloseStatus status = CloseStatus::Keep);
+void unit_close_all();
+// The file name a unit was opened with ("" when not open).
+std::string unit_name(int unit);
+int unit_recl(int unit);
+
+// Direct access: record n (1-based). A read past the end of the file gives IO_END.
+// A write pads with blanks or cuts to the record length.
+int unit_read_rec(int unit, int recno, std::string& rec);
+int unit_write_rec(int unit, int recno, std::string_view rec);
+// Number of whole records in a direct-access file.
+int unit_nrec(int unit);
+
+// Sequential text: one line without its LF (a trailing CR is stripped).
+int unit_read_line(int unit, std::string& line);
+// Write one line (LF appended).
+int unit_write_line(int unit, std::string_view line);
+// Write text with no line end (a prompt).
+int unit_write_text(int unit, std::string_view text);
+int unit_rewind(int unit);
+// Flush a unit's data to disk (fsync for files).
+int unit_sync(int unit);
+// Flush standard output; done before every read of standard input.
+void unit_flush_stdout();
+
+// Write the records of a layout, one line each.
+template <class... A>
+int unit_write(int unit, std::string_view layout, const A&... a) {
+  OutList out;
+  (out.add(a), ...);
+  int rc = IO_OK;
+  for (const std::string& r : layout_records(layout, out)) {
+    rc = unit_write_line(unit, r);
+    if (rc != IO_OK) break;
+  }
+  return rc;
+}
+
+// Read items by a layout from sequential lines of a unit ('/' reads the next line).
+// Returns 0, IO_END at end of file, IO_ERR on a bad field.
+template <class... A>
+int unit_read(int unit, std::string_view layout, A&... a) {
+  InList in;
+  (in.add(a), ...);
+  return layout_read_from(layout, in, [unit](std::string& line) { return unit_read_line(unit, line); });
+}
+
+// Tests only: the n-th file write from now on (1 = the next) fails; 0 turns this off.
+void units_fail_write_after(int n);
+
+}  // namespace vorn

@@ -1,0 +1,133 @@
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "lib/base/array1.h"
+#include "lib/base/os.h"
+#include "lib/base/stop.h"
+#include "lib/base/text.h"
+#include "lib/base/units.h"
+#include "tests/support/support.h"
+
+namespace vorn {
+namespace {
+
+TEST(Text, ColumnsPaddingAndKeys) {
+  EXPECT_EQ(cols("HST  1 CHANS", 7, 12), " CHANS");
+  EXPECT_EQ(cols("ABC", 2, 5), "BC  ");
+  std::string f = fit("abc", 5);
+  EXPECT_EQ(f, "abc  ");
+  put(f, 4, "XYZ");
+  EXPECT_EQ(f, "abcXY");
+  assign(f, "toolongtext");
+  EXPECT_EQ(f, "toolo");
+  EXPECT_EQ(text_compare("CRS1", "CRS1    "), 0);
+  EXPECT_LT(text_compare("ZZZZZZZZZZZZ", "~~~~~~~~~~~~"), 0);
+  EXPECT_LT(text_compare("A", "\xC0"), 0);  // unsigned bytes
+  EXPECT_GT(text_compare("AB", "A"), 0);
+  EXPECT_EQ(upper("fe+3"), "FE+3");
+  EXPECT_EQ(len_trim_nul(std::string("ab \0 ", 5)), 2);
+}
+
+TEST(Array1, OneBasedAndChecked) {
+  Array1<int> a(3, 7);
+  a[1] = 1;
+  a[3] = 3;
+  EXPECT_EQ(a[1] + a[2] + a[3], 11);
+  EXPECT_EXIT(a[4] = 0, ::testing::ExitedWithCode(1), "outside 1 to 3");
+}
+
+TEST(Units, DirectRecordsAndSequentialText) {
+  test::TempDir d;
+  std::string p = d.file("K.EXP");
+  ASSERT_EQ(unit_open(11, p, FileStatus::New, Access::Direct, 82), IO_OK);
+  EXPECT_NE(unit_open(11, p, FileStatus::Unknown, Access::Direct, 82), IO_OK);  // unit in use
+  ASSERT_EQ(unit_write_rec(11, 2, "second\r\n"), IO_OK);
+  ASSERT_EQ(unit_write_rec(11, 1, std::string(80, 'x') + "\r\n"), IO_OK);
+  std::string r;
+  EXPECT_EQ(unit_read_rec(11, 2, r), IO_OK);
+  EXPECT_EQ(r.size(), 82u);
+  EXPECT_EQ(r.substr(0, 8), "second\r\n");
+  EXPECT_EQ(unit_read_rec(11, 3, r), IO_END);
+  EXPECT_EQ(unit_nrec(11), 2);
+  EXPECT_EQ(unit_name(11), p);
+  unit_close(11);
+  EXPECT_EQ(test::read_file(p).size(), 164u);
+  EXPECT_NE(unit_open(12, p, FileStatus::New, Access::Direct, 82), IO_OK);
+  EXPECT_NE(unit_open(12, d.file("none"), FileStatus::Old, Access::Sequential), IO_OK);
+
+  std::string t = d.file("t.txt");
+  test::write_file(t, "one\r\ntwo\nlast");
+  ASSERT_EQ(unit_open(13, t, FileStatus::Old, Access::Sequential), IO_OK);
+  std::vector<std::string> got;
+  while (unit_read_line(13, r) == IO_OK) got.push_back(r);
+  EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "last"}));
+  unit_close(13, CloseStatus::Delete);
+  EXPECT_FALSE(os_file_exists(t));
+
+  ASSERT_EQ(unit_open(14, d.file("w.txt"), FileStatus::Unknown, Access::Sequential), IO_OK);
+  unit_write(14, "(A,I3)", "n=", 5);
+  unit_write(14, "(2I3)", 1, 2, 3);
+  unit_close(14);
+  EXPECT_EQ(test::read_file(d.file("w.txt")), "n=  5\n  1  2\n  3\n");
+  ASSERT_EQ(unit_open(14, d.file("w.txt"), FileStatus::Old, Access::Sequential), IO_OK);
+  std::string n2(2, ' ');
+  int v = 0, a = 0, b = 0;
+  EXPECT_EQ(unit_read(14, "(A2,I3/2I3)", n2, v, a, b), IO_OK);
+  EXPECT_EQ(n2 + std::to_string(v) + std::to_string(a) + std::to_string(b), "n=512");
+  EXPECT_EQ(unit_read(14, "(I3)", v), IO_OK);
+  EXPECT_EQ(unit_read(14, "(I3)", v), IO_END);
+  unit_close(14);
+}
+
+TEST(Units, ScratchIsPrivateAndRemoved) {
+  ASSERT_EQ(unit_open(15, "", FileStatus::Scratch, Access::Direct, 82), IO_OK);
+  std::string name = unit_name(15);
+  EXPECT_TRUE(os_file_exists(name));
+  unit_close(15);
+  EXPECT_FALSE(os_file_exists(name));
+}
+
+TEST(Units, InjectedWriteFailure) {
+  test::TempDir d;
+  ASSERT_EQ(unit_open(16, d.file("f"), FileStatus::New, Access::Direct, 82), IO_OK);
+  units_fail_write_after(2);
+  EXPECT_EQ(unit_write_rec(16, 1, "a"), IO_OK);
+  EXPECT_EQ(unit_write_rec(16, 2, "b"), IO_ERR);
+  EXPECT_EQ(unit_write_rec(16, 2, "b"), IO_OK);
+  unit_close(16);
+}
+
+TEST(Os, EnvironmentRenameAndSize) {
+  setenv("VornTestVar", "x1", 1);
+  EXPECT_EQ(os_getenv("VORNTESTVAR").value_or(""), "x1");
+  EXPECT_FALSE(os_getenv("VORN_NOT_SET_ANYWHERE").has_value());
+  test::TempDir d;
+  test::write_file(d.file("a"), "12345");
+  test::write_file(d.file("b"), "b");
+  EXPECT_EQ(os_file_size(d.file("a")), 5);
+  EXPECT_EQ(os_file_size(d.file("none")), -1);
+  EXPECT_NE(os_rename(d.file("a"), d.file("b"), true), 0);
+  EXPECT_EQ(test::read_file(d.file("b")), "b");
+  EXPECT_EQ(os_rename(d.file("a"), d.file("c"), true), 0);
+  EXPECT_EQ(os_file_size(d.file("c")), 5);
+  EXPECT_GT(os_program_mtime(), 0);
+}
+
+TEST(Stop, ClosesUnitsWritesTextAndStatus) {
+  test::TempDir d;
+  std::string p = d.file("rec.txt");
+  EXPECT_EXIT(
+      {
+        unit_open(40, p, FileStatus::Unknown, Access::Sequential);
+        unit_write_line(40, "kept");
+        stop("Halt in TEST");
+      },
+      ::testing::ExitedWithCode(0), "^STOP Halt in TEST statement executed\n$");
+  EXPECT_EQ(test::read_file(p), "kept\n");
+  EXPECT_EXIT(stop_error("bad"), ::testing::ExitedWithCode(1), "STOP bad statement executed");
+  EXPECT_EXIT(stop(), ::testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,179 @@
+#include "support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace vorn::test {
+
+std::string bin(const std::string& name) { return std::string(VORN_TEST_BIN_DIR) + "/" + name; }
+
+RunResult run(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_text,
+              const std::string& cwd, const std::map<std::string, std::string>& env, int timeout_s) {
+  RunResult r;
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) return r;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(in[0]); close(in[1]); close(out[0]); close(out[1]); close(err[0]); close(err[1]);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+    for (auto& [k, v] : env) {
+      if (v.empty()) unsetenv(k.c_str());
+      else setenv(k.c_str(), v.c_str(), 1);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  std::size_t sent = 0;
+  int infd = in[1];
+  if (stdin_text.empty()) {
+    close(infd);
+    infd = -1;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  bool out_open = true, err_open = true;
+  while (out_open || err_open) {
+    pollfd p[3];
+    int n = 0;
+    int io = -1, oo = -1, eo = -1;
+    if (out_open) { p[n] = {out[0], POLLIN, 0}; oo = n++; }
+    if (err_open) { p[n] = {err[0], POLLIN, 0}; eo = n++; }
+    if (infd >= 0) { p[n] = {infd, POLLOUT, 0}; io = n++; }
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(p, static_cast<nfds_t>(n), left) < 0) break;
+    char buf[65536];
+    if (oo >= 0 && (p[oo].revents & (POLLIN | POLLHUP))) {
+      ssize_t k = read(out[0], buf, sizeof buf);
+      if (k <= 0) out_open = false; else r.out.append(buf, static_cast<std::size_t>(k));
+    }
+    if (eo >= 0 && (p[eo].revents & (POLLIN | POLLHUP))) {
+      ssize_t k = read(err[0], buf, sizeof buf);
+      if (k <= 0) err_open = false; else r.err.append(buf, static_cast<std::size_t>(k));
+    }
+    if (io >= 0 && (p[io].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t k = (p[io].revents & POLLOUT) ? write(infd, stdin_text.data() + sent, stdin_text.size() - sent) : -1;
+      if (k > 0) sent += static_cast<std::size_t>(k);
+      if (k <= 0 || sent >= stdin_text.size()) {
+        close(infd);
+        infd = -1;
+      }
+    }
+  }
+  if (infd >= 0) close(infd);
+  close(out[0]);
+  close(err[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+TempDir::TempDir() {
+  std::string t = (std::filesystem::temp_directory_path() / "vorntestXXXXXX").string();
+  std::vector<char> b(t.begin(), t.end());
+  b.push_back('\0');
+  if (mkdtemp(b.data())) path_ = b.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+void write_keyed(const std::string& path, const std::vector<std::string>& lines) {
+  std::string data;
+  for (const auto& l : lines) {
+    std::string rec = l.substr(0, std::min<std::size_t>(80, l.size()));
+    rec.resize(80, ' ');
+    data += rec + "\r\n";
+  }
+  write_file(path, data);
+}
+
+std::vector<std::string> read_keyed(const std::string& path) {
+  std::string data = read_file(path);
+  std::vector<std::string> recs;
+  EXPECT_EQ(data.size() % 82, 0u) << path << " is not made of 82-byte records";
+  for (std::size_t at = 0; at + 82 <= data.size(); at += 82) {
+    EXPECT_EQ(data.substr(at + 80, 2), "\r\n") << path << " record " << at / 82 + 1;
+    recs.push_back(data.substr(at, 80));
+  }
+  return recs;
+}
+
+std::string keyed_value(const std::vector<std::string>& recs, const std::string& key) {
+  for (const auto& r : recs)
+    if (r.compare(0, 12, key) == 0) {
+      std::string v = r.substr(12);
+      while (!v.empty() && v.back() == ' ') v.pop_back();
+      return v;
+    }
+  return "<missing>";
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << text;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> r;
+  std::string cur;
+  for (char c : text) {
+    if (c == '\n') {
+      r.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) r.push_back(cur);
+  return r;
+}
+
+std::string mask_digits(std::string s) {
+  for (char& c : s)
+    if (c >= '0' && c <= '9') c = '9';
+  return s;
+}
+
+}  // namespace vorn::test

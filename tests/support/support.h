@@ -1,0 +1,53 @@
+// Test support: run a built program with arguments and standard input in a directory,
+// write and read keyed files (82-byte CR LF records) from readable text, scratch directories.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorn::test {
+
+struct RunResult {
+  std::string out, err;
+  int status = -1;  // exit status; 128 + signal when killed
+};
+
+// Path of a program built into <build>/bin.
+std::string bin(const std::string& name);
+// Run binary with args, feeding stdin_text; cwd "" keeps the current directory.
+// env entries are set (an empty value unsets the variable). Killed after timeout_s seconds.
+RunResult run(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_text,
+              const std::string& cwd = "", const std::map<std::string, std::string>& env = {},
+              int timeout_s = 60);
+
+// A fresh directory removed (with its files) when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Each text line (key in columns 1-12, value after) becomes an 80-character record + CR LF.
+void write_keyed(const std::string& path, const std::vector<std::string>& lines);
+// The records of a keyed file as 80-character lines; fails the test when a record is not
+// 82 bytes ending in CR LF.
+std::vector<std::string> read_keyed(const std::string& path);
+// Value (columns 13-80, trailing blanks dropped) of the first record with that 12-character key;
+// "<missing>" when absent.
+std::string keyed_value(const std::vector<std::string>& recs, const std::string& key);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+bool exists(const std::string& path);
+std::vector<std::string> lines(const std::string& text);
+// Replace digits with '9' inside the given columns of a line (dates).
+std::string mask_digits(std::string s);
+
+}  // namespace vorn::test
