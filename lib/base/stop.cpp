@@ -32,6 +32,11 @@ void stop_with(std::string_view text, int status) {
 void stop(std::string_view text) { stop_with(text, 0); }
 void stop_error(std::string_view text) { stop_with(text, 1); }
 
+void STPIOERR(int ierr, int iunit) {
+  unit_write(6, "(A,I4,A,I3)", " *** An input/output error occurred, error number", ierr, " on unit", iunit);
+  stop_error();
+}
+
 void index_fault(long index, long lo, long hi) {
   std::fprintf(stderr, " *** Table index %ld outside %ld to %ld ***\n", index, lo, hi);
   stop_error("Table index out of range");

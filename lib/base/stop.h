@@ -14,6 +14,9 @@ namespace vorn {
 // Shared by both: closes every unit, writes "STOP <text> statement executed"
 // to standard error when text is not empty, exits with status.
 [[noreturn]] void stop_with(std::string_view text, int status);
+// Fatal stop on an input/output error: one line naming the error number and unit on unit 6,
+// then a stop without text (status 1).
+[[noreturn]] void STPIOERR(int ierr, int iunit);
 // Hooks run (last registered first) before the units are closed.
 void on_stop(std::function<void()> hook);
 
