@@ -290,5 +290,14 @@ TEST(NormalMatrix, BandFormScaling) {
   EXPECT_EQ(b2, (std::vector<float>{0.125f, 1.0f / 12.0f, 0.0625f}));
 }
 
+TEST(NormalMatrix, FactorLeavingNoPositiveDiagonalDropsTheParameter) {
+  // A zero factor would make the scale 1/sqrt(0); the parameter is dropped instead.
+  std::vector<float> a{4, 1, 9}, b{2, 3}, s{-1, -1};
+  SCALNM(2, 0, 0.0f, a.data(), b.data(), s.data());
+  EXPECT_EQ(s, (std::vector<float>{0, 0}));
+  for (float x : a) EXPECT_EQ(x, 0.0f);
+  EXPECT_EQ(b, (std::vector<float>{0, 0}));
+}
+
 }  // namespace
 }  // namespace vorn
