@@ -21,7 +21,8 @@ struct LstCom {
   std::string TITLE = std::string(66, ' ');
   std::string PRGNAM = std::string(8, ' ');
   std::string VERSN = std::string(6, ' ');
-  int NPAGE[100] = {};  // by unit number 1..99 (index 0 unused); use the accessors below
+  // By unit number 1..99 (index 0 unused); CNTLIN and PAGHDR ignore units outside 1..99.
+  int NPAGE[100] = {};
   int NLINE[100] = {};
   int LENPG = 60;
   int IVERS = 6;
@@ -30,6 +31,7 @@ extern LstCom LSTCOM;
 
 // ---- answer lines and tokens ----
 // The prompt's size is its declared length; a backquote ends what is shown.
+// LINE's size is its declared length (callers pass 255 or 80 characters; empty means 255).
 void ASKLIN(std::string_view prompt, std::string& line);
 void GETTOK(const std::string& line, int& ipos, std::string& token, int& ltok);
 void GETQTOK(const std::string& line, int& ipos, std::string& token, int& ltok);
@@ -37,6 +39,8 @@ void SYSCMD();
 void UPSTRG(std::string& s);
 
 // ---- prompts with defaults ----
+// MODE: 0 fresh line; 1 next token (fresh line when none is left); 2 next token, an exhausted
+// line keeps the value; -1 as 1 but ignores a pending "/".
 void ASKSTR(std::string_view prompt, int mode, std::string& answer);
 void ASKINT(std::string_view prompt, int mode, int& ival);
 void ASKREAL(std::string_view prompt, int mode, float& val);
@@ -45,23 +49,31 @@ void ASKRLIM(std::string_view prompt, int mode, float vmin, float vmax, int ifla
 float PRSREAL(const std::string& text, int& ipos, int nchar, int impdec, float defval, int& ierr);
 float PRSRFLD(const std::string& text, int nchar, int& ierr);
 
-// Free-format read of n reals from standard input through the same line source as ASKLIN
-// (values may span lines; end of input stops through STPIOERR on unit 5).
+// Free-format read of n reals from standard input (not the macro file being replayed), through
+// the same buffered line source as ASKLIN, so one piped script feeds both. Values are separated
+// by blanks, tabs or a comma and may span lines; two commas in a row leave that value as it was,
+// and a "/" leaves the rest as they were. A value that does not read is reported as ASKREAL
+// reports it and the rest of its line is dropped. End of input stops through STPIOERR on unit 5.
 void read_free_reals(int n, float* values);
 
 // ---- one-letter menus ----
 struct MenuSpec {
   std::string_view prompt;             // the question, as for ASKSTR
-  std::vector<std::string> help;       // help lines, written one per line
-  std::string_view letters;            // letters offered now (upper case)
-  bool dollar = true;                  // "$" runs SYSCMD
-  // Line written for a letter not offered; empty = " *** Illegal option - <c> - try again ***".
+  std::vector<std::string> help;       // help listing, written one line each
+  std::string_view letters;            // letters offered now (upper case), e.g. "DEFILMRSX"
+  bool dollar = true;                  // "$" runs SYSCMD; false: "$" is an unknown letter
+  bool help_answers = true;            // "?", "<?>" and blank give the help; false: unknown letters
+  bool fresh_after_help = true;        // the question after a "?"/blank help reads a fresh line
+  // Line for a letter not offered: empty gives " *** Illegal option - " + letter + illegal_tail;
+  // otherwise written as it stands (no letter). The help listing always follows, and the
+  // question after it reads a fresh line.
   std::string_view error_line;
+  std::string_view illegal_tail = " - try again ***";
 };
-// Ask until an offered letter is answered; returns it upper-cased. Help on "<?>"/"?"/blank,
-// "$" to SYSCMD when offered; after help the next question reads a fresh line (MODE 0).
-// The rest of the answer line stays in INPCOM for the command's arguments.
-char menu_ask(const MenuSpec& spec, int& mode);
+// Ask until an offered letter is answered; returns it upper-cased. The first question uses
+// `mode` (1: take the next token of the line, 0: fresh line). The rest of the answer line stays
+// in INPCOM, so arguments such as 'D 5' are taken by the caller's next question (MODE 1).
+char menu_ask(const MenuSpec& spec, int mode = 1);
 
 // ---- banner, pages, services ----
 void PRGBNR(int iout, std::string_view prgnam, std::string_view descr);
@@ -71,7 +83,9 @@ void PAGHDR(int iunit);
 std::string GETDATIM();                 // 20 characters
 void PRGDATE(std::string& date);        // 24 characters
 int GETENVAL(std::string_view name, std::string& value);
-void GETSYSNM(std::string& text);
+void GETSYSNM(std::string& text);       // "Linux" padded to text's size
+// First unit not in use from iunit upward (from 11 when iunit lies outside 11..90);
+// stops the program when every unit up to 99 is taken.
 void FNDUNIT(int& iunit);
 
 }  // namespace vorn

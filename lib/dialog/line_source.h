@@ -1,0 +1,11 @@
+// The terminal line source shared by ASKLIN and the free-format reader, so that one buffered
+// standard input feeds both. Internal to lib/dialog.
+#pragma once
+#include <string>
+
+namespace vorn {
+
+// One line from unit 5 (standard output flushed first); returns an I/O status.
+int read_terminal_line(std::string& line);
+
+}  // namespace vorn
