@@ -145,6 +145,8 @@ void ASKREAL(std::string_view prompt, int mode, float& val) {
   }
 }
 
+namespace {
+
 // Asks until the value lies within the limits; a rejected value is the next default.
 template <class T>
 void ask_within(std::string_view prompt, int mode, T lo, T hi, int iflag, T& v,
@@ -160,6 +162,8 @@ void ask_within(std::string_view prompt, int mode, T lo, T hi, int iflag, T& v,
     if (!low && !high) return;
   }
 }
+
+}  // namespace
 
 void ASKILIM(std::string_view prompt, int mode, int imin, int imax, int iflag, int& ival) {
   ask_within(prompt, mode, imin, imax, iflag, ival, ASKINT, "(A,I5,A)");

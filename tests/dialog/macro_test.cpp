@@ -1,0 +1,94 @@
+// The dialogue as a program sees it: the driver answers questions from a piped script.
+#include <gtest/gtest.h>
+
+#include "tests/support/support.h"
+
+namespace vorn {
+namespace {
+
+using test::run;
+
+std::string driver() { return test::bin("dialog_driver"); }
+std::string pad80(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+
+const std::string HELP =
+    "\n " + std::string(80, '-') +
+    "\n The commands for creating and reading a macro file are:\n"
+    "  @M - Create a macro file\n"
+    "       The name of a file to hold the macro will be requested\n"
+    "  @Q - Terminate the macro file\n"
+    "  @R - Open and read a Macro file\n"
+    "       The name of the file containing the macro will be requested\n " +
+    std::string(80, '-') + "\n\n";
+
+TEST(Macro, ReplayEchoesEachLineThenResumesTheTerminal) {
+  test::TempDir dir;
+  // "@R" inside a replayed file only shows the help: files do not nest.
+  test::write_file(dir.file("mac.txt"), "alpha\n@R\n7 ! seven\n");
+  auto r = run(driver(), {"S0:Name", "I0:Count", "S0:Third"}, "@r\nmac.txt\nbeta\n", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            " Name > Enter the name of your macro file:  The commands will be read from " + pad80("mac.txt") +
+                "\n Name > alpha\n"
+                " Count >" + HELP + " Count > 7 ! seven\n"
+                " Third > The macro file is empty, reading from the terminal is resumed.\n Third >");
+  EXPECT_EQ(r.err, "S 'alpha               '\nI 7\nS 'beta                '\n");
+}
+
+TEST(Macro, ReplayOfAMissingFileAsksAgainUntilQuit) {
+  test::TempDir dir;
+  auto r = run(driver(), {"I0:N"}, "@R\nnope.txt\nQUIT\n5\n", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            " N > Enter the name of your macro file:  File NOT found!!\a Enter \"QUIT\" to resume terminal input\n"
+            " Enter the name of your macro file:  Commands will be read from the terminal\n N >");
+  EXPECT_EQ(r.err, "I 5\n");
+}
+
+TEST(Macro, RecordingKeepsTypedLinesWithCommentsUntilQuit) {
+  test::TempDir dir;
+  auto r = run(driver(), {"S0:A", "I0:B", "S0:C", "S0:D"}, "@M\nrec.txt\nabc ! note\n@m\n  7   \n\n@Q\n@Q\nafter\n",
+               dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(test::read_file(dir.file("rec.txt")), "abc ! note\n  7\n \n");
+  EXPECT_EQ(r.out, " A > Enter the name of your macro file:  A > B > You are already writing a macro to" +
+                       pad80("rec.txt") + "\n B > C > D > D > You are NOT writing to a macro file!\a\n D >");
+  EXPECT_EQ(r.err, "S 'abc                 '\nI 7\nS '                    '\nS 'after               '\n");
+}
+
+TEST(Macro, RecordingGathersReplayedLines) {
+  test::TempDir dir;
+  test::write_file(dir.file("in.txt"), "one\n");
+  auto r = run(driver(), {"S0:A", "S0:B"}, "@M\nrec.txt\n@R\nin.txt\ntwo\n@Q\n", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(test::read_file(dir.file("rec.txt")), "one\ntwo\n");
+}
+
+TEST(Macro, EndOfInputShowsThePromptTwiceAndStops) {
+  test::TempDir dir;
+  // The recording is closed by the stop, so what was typed before is kept.
+  auto r = run(driver(), {"S0:Name", "I0:Number"}, "@M\nrec.txt\nabc\n", dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, " Name > Enter the name of your macro file:  Name > Number > Number > "
+                   "*** An input/output error occurred, error number  -1 on unit  5\n");
+  EXPECT_EQ(test::read_file(dir.file("rec.txt")), "abc\n");
+}
+
+TEST(Macro, EndOfInputWhileAskingForAReplayFileStops) {
+  test::TempDir dir;
+  auto r = run(driver(), {"I0:N"}, "@R\n", dir.path(), {}, 10);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, " N > Enter the name of your macro file:  Commands will be read from the terminal\n N > "
+                   "*** An input/output error occurred, error number  -1 on unit  5\n");
+}
+
+TEST(Macro, FreeFormatReadSharesTheInputWithQuestions) {
+  test::TempDir dir;
+  auto r = run(driver(), {"I0:Count", "F3", "S0:Name", "F3"}, "2 extra\n1.5 2,\n3/4\nzed\n1 x 9\n,,4\n", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "I 2\nF 1.500000 2.000000 0.750000\nS 'zed                 '\nF 1.000000 0.000000 4.000000\n");
+  EXPECT_EQ(r.out, " Count > Name > Error in the string: \a\n x" + std::string(254, ' ') + "\n");
+}
+
+}  // namespace
+}  // namespace vorn

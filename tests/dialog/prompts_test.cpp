@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "lib/base/text.h"
+#include "lib/dialog/dialog.h"
+#include "tests/dialog/terminal.h"
+
+namespace vorn {
+namespace {
+
+// One question: S (ASKSTR, 10 characters), I (ASKINT) or R (ASKREAL), its MODE, the default
+// and the expected answer, both written as text.
+struct Q {
+  char kind;
+  int mode;
+  std::string def, expect;
+};
+
+struct Sequence {
+  const char* what;
+  std::string script;
+  std::vector<Q> questions;
+  std::string screen;  // prompts and messages; each question's prompt is its kind letter
+};
+
+std::string real_text(float v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
+  return b;
+}
+
+std::string ask(const Q& q) {
+  const std::string prompt(1, q.kind);
+  if (q.kind == 'S') {
+    std::string s = fit(q.def, 10);
+    ASKSTR(prompt, q.mode, s);
+    return trim_right(s);
+  }
+  if (q.kind == 'I') {
+    int i = std::stoi(q.def);
+    ASKINT(prompt, q.mode, i);
+    return std::to_string(i);
+  }
+  float r = std::stof(q.def);
+  ASKREAL(prompt, q.mode, r);
+  return real_text(r);
+}
+
+const std::string BAD = " Error in the string: \a\n ";
+
+class Modes : public test::Terminal, public ::testing::WithParamInterface<Sequence> {};
+
+TEST_P(Modes, AnswersAndPrompts) {
+  const Sequence& s = GetParam();
+  type(s.script);
+  for (const Q& q : s.questions) EXPECT_EQ(ask(q), q.expect) << s.what << ": question " << q.kind << q.mode;
+  EXPECT_EQ(screen(), s.screen) << s.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, Modes,
+    ::testing::Values(
+        Sequence{"one line answers three, MODE 1 then reads a fresh line",
+                 "3 4.5 abc\nnext\n",
+                 {{'I', 0, "0", "3"}, {'R', 1, "0", "4.5"}, {'S', 1, "", "abc"}, {'S', 1, "old", "next"}},
+                 " I > S >"},
+        Sequence{"MODE 2 on an exhausted line keeps values without a prompt",
+                 "3 4.5 abc\n",
+                 {{'I', 0, "0", "3"}, {'R', 1, "0", "4.5"}, {'S', 1, "", "abc"}, {'S', 2, "old", ""},
+                  {'I', 2, "9", "9"}, {'R', 2, "1.5", "1.5"}},
+                 " I >"},
+        Sequence{"a pending slash answers numbers with defaults; MODE -1 and text questions move on",
+                 "/\n8 word\n",
+                 {{'I', 0, "4", "4"}, {'I', 1, "5", "5"}, {'R', 2, "2.5", "2.5"}, {'I', 1, "6", "6"},
+                  {'I', -1, "7", "8"}, {'S', 1, "", "word"}},
+                 " I > I >"},
+        Sequence{"a trailing slash answers this question and leaves the slash pending",
+                 "5/ abc\n",
+                 {{'I', 0, "0", "5"}, {'I', 1, "6", "6"}, {'R', 1, "1", "1"}, {'S', 1, "", "abc"}},
+                 " I >"},
+        Sequence{"commas: an empty token keeps the value",
+                 "1,,3\n",
+                 {{'I', 0, "0", "1"}, {'I', 1, "2", "2"}, {'I', 1, "0", "3"}},
+                 " I >"},
+        Sequence{"text questions: a leading comma keeps the answer, a later empty token reads a fresh line",
+                 ",x\na,,b\nnew\n",
+                 {{'S', 0, "keep", "keep"}, {'S', 1, "", "x"}, {'S', 0, "", "a"}, {'S', 1, "old", "new"}},
+                 " S > S > S >"},
+        Sequence{"an empty line answers text blank but makes numbers ask again",
+                 "\n\n4\n",
+                 {{'S', 0, "old", ""}, {'I', 0, "3", "4"}},
+                 " S > I > I >"},
+        Sequence{"a bad integer is reported, the default restored and a fresh line read",
+                 "12a\n,\n",
+                 {{'I', 1, "4", "4"}},
+                 " I >" + BAD + "12a" + std::string(252, ' ') + "\n I >"},
+        Sequence{"integers outside 32 bits are errors; a lone sign is 0",
+                 "2147483648\n-2147483648 + -\n",
+                 {{'I', 0, "1", "-2147483648"}, {'I', 1, "1", "0"}, {'I', 1, "1", "0"}},
+                 " I >" + BAD + "2147483648" + std::string(245, ' ') + "\n I >"},
+        Sequence{"a bad real is reported; a sign alone keeps the default",
+                 "2*3\n+ S30\n",
+                 {{'R', 0, "1.5", "1.5"}, {'R', 1, "0", "0.5"}},
+                 " R >" + BAD + "2*3" + std::string(252, ' ') + "\n R >"}));
+
+using Limits = test::Terminal;
+
+TEST_F(Limits, RealLimitsAndTheirMessages) {
+  type("0\n1\n0\n1\n0.5\n");
+  float v = 0.5f;
+  ASKRLIM("V", 0, 0.0f, 1.0f, 1, v);  // 0 rejected, 1 accepted
+  EXPECT_EQ(v, 1.0f);
+  ASKRLIM("V", 0, 0.0f, 1.0f, 3, v);  // 0 and 1 rejected
+  EXPECT_EQ(v, 0.5f);
+  EXPECT_EQ(screen(), " V > Value 0.000 too small\n V > V > Value 0.000 too small\n V > Value 1.000 too large\n V >");
+}
+
+TEST_F(Limits, IntegerLimitsAskAgainOnAFreshLine) {
+  // The first question takes the typed-ahead token; a value too wide for I5 shows asterisks.
+  type("0 4\n123456\n10\n3\n");
+  int i = 0;
+  ASKILIM("N", 0, 1, 10, 2, i);
+  EXPECT_EQ(i, 3);
+  EXPECT_EQ(screen(), " N > Value    0 too small\n N > Value***** too large\n N > Value   10 too large\n N >");
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,40 @@
+// In-process terminal for dialogue tests: standard input from a script, standard output captured.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "lib/dialog/dialog.h"
+#include "tests/support/support.h"
+
+namespace vorn::test {
+
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    INPCOM = InpCom{};
+    ::testing::internal::CaptureStdout();
+    capturing_ = true;
+  }
+  void TearDown() override {
+    if (capturing_) screen();
+  }
+  // The script typed at the terminal from now on.
+  void type(const std::string& script) {
+    write_file(dir.file("stdin.txt"), script);
+    ASSERT_NE(std::freopen(dir.file("stdin.txt").c_str(), "r", stdin), nullptr);
+  }
+  // Everything written to the screen since the test began.
+  std::string screen() {
+    std::fflush(stdout);
+    capturing_ = false;
+    return ::testing::internal::GetCapturedStdout();
+  }
+  TempDir dir;
+
+ private:
+  bool capturing_ = false;
+};
+
+}  // namespace vorn::test
