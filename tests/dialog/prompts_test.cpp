@@ -118,7 +118,8 @@ TEST_F(Limits, RealLimitsAndTheirMessages) {
 }
 
 TEST_F(Limits, IntegerLimitsAskAgainOnAFreshLine) {
-  // The first question takes the typed-ahead token; a value too wide for I5 shows asterisks.
+  // Repetitions read a fresh line, so the 4 typed after the 0 is not taken; a value too wide
+  // for I5 shows asterisks.
   type("0 4\n123456\n10\n3\n");
   int i = 0;
   ASKILIM("N", 0, 1, 10, 2, i);

@@ -17,8 +17,11 @@ class Terminal : public ::testing::Test {
     ::testing::internal::CaptureStdout();
     capturing_ = true;
   }
+  // Failure messages written while the screen was captured are shown on standard error.
   void TearDown() override {
-    if (capturing_) screen();
+    if (!capturing_) return;
+    std::string rest = screen();
+    if (HasFailure()) std::fprintf(stderr, "%s\n", rest.c_str());
   }
   // The script typed at the terminal from now on.
   void type(const std::string& script) {
@@ -30,6 +33,13 @@ class Terminal : public ::testing::Test {
     std::fflush(stdout);
     capturing_ = false;
     return ::testing::internal::GetCapturedStdout();
+  }
+  // The screen since the last look, capturing on afterwards.
+  std::string take_screen() {
+    std::string s = screen();
+    ::testing::internal::CaptureStdout();
+    capturing_ = true;
+    return s;
   }
   TempDir dir;
 
