@@ -26,6 +26,8 @@ enum class Found {
 // apply the empty-token, pending "/" and trailing "/" rules. m is the working MODE.
 Found take_token(std::string_view prompt, int& m, bool numeric) {
   InpCom& in = INPCOM;
+  // LTOK indexes TOKEN below: keep TOKEN at its declared length whatever a caller left there.
+  if (in.TOKEN.size() != 255) in.TOKEN = fit(in.TOKEN, 255);
   for (;;) {
     if (m == 0 || in.IPOS == 0) {
       ASKLIN(prompt, in.LINE);

@@ -56,6 +56,15 @@ TEST(Macro, RecordingKeepsTypedLinesWithCommentsUntilQuit) {
   EXPECT_EQ(r.err, "S 'abc                 '\nI 7\nS '                    '\nS 'after               '\n");
 }
 
+TEST(Macro, RecordingNeverOverwritesAFile) {
+  test::TempDir dir;
+  test::write_file(dir.file("old.txt"), "precious\n");
+  auto r = run(driver(), {"S0:A"}, "@M\nold.txt\nabc\n", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, " A > Enter the name of your macro file:  *** Unable to create the macro file old.txt\n A >");
+  EXPECT_EQ(test::read_file(dir.file("old.txt")), "precious\n");
+}
+
 TEST(Macro, RecordingGathersReplayedLines) {
   test::TempDir dir;
   test::write_file(dir.file("in.txt"), "one\n");
