@@ -216,6 +216,33 @@ TEST(Intsgsym, DescriptionLinesPerLaueClass) {
   EXPECT_EQ(rr[4], "  The location of the origin is arbitrary in 111");
 }
 
+TEST(Intsgsym, TranslationConflictIsReportedAfterTheDescription) {
+  SymCom s;
+  std::vector<std::string> lines = description("P 1 21/c m");
+  const std::vector<std::string> want = {
+      " Operator  3 generates Matrix  3 which has a translation conflict with matrix  2",
+      "  Matrix  3 is   1  0  0   0 -1  0   0  0  1 0.00 0.00 0.50     6.0",
+      "  Matrix  2 is  -1  0  0   0  1  0   0  0 -1 0.00 0.50 0.00    72.0",
+      "",
+      " Space group P 1 21/c m          ",
+      " The lattice is centric   primitive orthorhombic  Laue symmetry mmm   ",
+      "  Multiplicity of a general site is   8",
+      "  The symmetry of the point 0,0,0 contains 1bar",
+      "",
+      " The equivalent positions are:",
+      "",
+      " ( 1)    X      Y      Z   ( 2)    -X  1/2+Y     -Z ",
+      " ( 3)    X      Y      -Z  ( 4)    -X  1/2+Y     Z  ",
+      " ",
+      " ****** Error processing symbol P 1 21/c m          ",
+      " A translation conflict between operators        ",
+  };
+  EXPECT_EQ(lines, want);
+  SymWork w;
+  INTSGSYM("P 1 21/c m", s, 0, 0, w);
+  EXPECT_EQ(s.UNIQAX, 4);
+}
+
 // The usual short symbol of every space-group type: each must be accepted without a
 // translation conflict, store half its Laue group and close into a group.
 const char* const kAllGroups[] = {
