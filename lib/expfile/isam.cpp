@@ -1,0 +1,362 @@
+// The keyed record store: index build, reads by mode, writes, deletes, and the key sort.
+// Beside each slot's sorted list a map from key to entry holds the live entries, so a key is
+// found by a search, not by a scan of the list; a position table gives each entry's place in
+// the list, so the cursor lands where a scan would have left it.
+#include <map>
+
+#include "lib/base/stop.h"
+#include "lib/base/text.h"
+#include "lib/base/units.h"
+#include "lib/expfile/expfile.h"
+#include "lib/expfile/internal.h"
+
+namespace vorn {
+
+IsamCom ISAMCOM;
+const std::string DELETED_KEY(12, '~');
+
+namespace {
+
+constexpr int KEYLEN = 12;
+constexpr int VALLEN = 68;
+constexpr int RECLEN = 82;
+
+struct Lookup {
+  std::vector<int> pos;                   // entry -> position in INDX (0: not in the list)
+  std::multimap<std::string, int> live;   // key -> entry; equal keys in list order
+};
+Lookup lookups[ISAM_SLOTS];
+
+// The slot held by a unit; unit 0 finds a free slot.
+int slot_of(int iunit) {
+  for (int s = 0; s < ISAM_SLOTS; ++s)
+    if (ISAMCOM.slot[s].UNITS == iunit) return s;
+  return -1;
+}
+
+// The slot of a unit, built on first use.
+int use_slot(int iunit) {
+  int s = iunit != 0 ? slot_of(iunit) : -1;
+  if (s < 0) {
+    STARTISAM(iunit);
+    s = slot_of(iunit);
+  }
+  return s;
+}
+
+void forget_live(Lookup& lk, const std::string& key, int entry) {
+  auto [lo, hi] = lk.live.equal_range(key);
+  for (auto it = lo; it != hi; ++it)
+    if (it->second == entry) {
+      lk.live.erase(it);
+      return;
+    }
+}
+
+// First position of the sorted list whose key begins with k (all of k compared); 0 when none.
+int find_pos(int s, std::string_view k) {
+  IsamSlot& sl = ISAMCOM.slot[s];
+  Lookup& lk = lookups[s];
+  // Deleted entries carry tildes and are not in the map: keys that could match them are
+  // looked for the slow way, as the list holds them.
+  if (k.empty() || k[0] == '~') {
+    for (int p = 1; p <= sl.NREC; ++p)
+      if (std::string_view(sl.KEYS[sl.INDX[p]]).substr(0, k.size()) == k) return p;
+    return 0;
+  }
+  auto it = lk.live.lower_bound(std::string(k));
+  if (it == lk.live.end() || std::string_view(it->first).substr(0, k.size()) != k) return 0;
+  return lk.pos[static_cast<std::size_t>(it->second)];
+}
+
+std::string record_line(std::string_view key, std::string_view value) {
+  std::string line = fit(key, KEYLEN);
+  line += value;
+  line.resize(80, ' ');
+  line += "\r\n";
+  return line;
+}
+
+// Record n of the file; an input/output error (not the end) stops the run.
+int read_record(int iunit, int recno, std::string& rec) {
+  int rc = unit_read_rec(iunit, recno, rec);
+  if (rc > 0) STPIOERR(rc, iunit);
+  return rc;
+}
+
+void write_record(int iunit, int recno, const std::string& line) {
+  int rc = unit_write_rec(iunit, recno, line);
+  if (rc != IO_OK) STPIOERR(rc, iunit);
+}
+
+// Value length without trailing blanks and NULs, at least 1 when the value is not empty.
+int value_length(std::string_view value) {
+  int l = static_cast<int>(value.size());
+  while (l > 1 && (value[static_cast<std::size_t>(l - 1)] == ' ' || value[static_cast<std::size_t>(l - 1)] == '\0'))
+    --l;
+  return l;
+}
+
+[[noreturn]] void too_many_records(int iunit, std::string_view where) {
+  unit_write(6, "(A,I5,A,I3)", " *** ERROR *** More than", ISAM_MAXREC, " records in the ISAM style file on unit",
+             iunit);
+  stop_error(where);
+}
+
+int read_mode(int iunit, std::string& key, std::string& value);
+
+}  // namespace
+
+bool TESTISAM(int iunit) { return iunit != 0 && slot_of(iunit) >= 0; }
+
+void STARTISAM(int iunit) {
+  int s = slot_of(0);
+  if (s < 0) {
+    unit_write(6, "(A)", " *** ERROR *** No more ISAM style files can be opened");
+    stop_error("Halt in STARTISAM");
+  }
+  IsamSlot& sl = ISAMCOM.slot[s];
+  if (sl.KEYS.size() != ISAM_MAXREC) {
+    sl.KEYS.resize(ISAM_MAXREC, std::string(KEYLEN, ' '));
+    sl.RECNO.resize(ISAM_MAXREC, 0);
+    sl.INDX.resize(ISAM_MAXREC, 0);
+  }
+  Lookup& lk = lookups[s];
+  lk.pos.assign(ISAM_MAXREC + 1, 0);
+  lk.live.clear();
+  sl.UNITS = iunit;
+  sl.ICUR = 0;
+
+  int n = 0;
+  std::string rec;
+  while (read_record(iunit, n + 1, rec) == IO_OK) {
+    if (n == ISAM_MAXREC) {
+      sl.UNITS = 0;
+      too_many_records(iunit, "Halt in STARTISAM");
+    }
+    ++n;
+    std::string key = rec.substr(0, KEYLEN);
+    sl.KEYS[n] = is_blank(key) ? DELETED_KEY : key;
+    sl.RECNO[n] = n;
+  }
+  sl.NPHYS = n;
+  SORTKEY(sl.KEYS, sl.INDX, n);
+  sl.NREC = n;
+  while (sl.NREC > 0 && sl.KEYS[sl.INDX[sl.NREC]] == DELETED_KEY) --sl.NREC;
+  for (int p = 1; p <= sl.NREC; ++p) {
+    int e = sl.INDX[p];
+    lk.pos[static_cast<std::size_t>(e)] = p;
+    if (sl.KEYS[e] != DELETED_KEY) lk.live.emplace_hint(lk.live.end(), sl.KEYS[e], e);
+  }
+}
+
+void CLOSEISAM(int iunit, std::string_view status) {
+  int s = iunit != 0 ? slot_of(iunit) : -1;
+  if (s < 0) return;
+  ISAMCOM.slot[s].NREC = 0;
+  ISAMCOM.slot[s].UNITS = 0;
+  lookups[s].live.clear();
+  unit_close(iunit, text_equal(status, "DELETE") ? CloseStatus::Delete : CloseStatus::Keep);
+}
+
+void SORTKEY(const Array1<std::string>& keys, Array1<int>& indx, int n) {
+  if (n <= 0) return;
+  if (n > keys.size() || n > indx.size()) index_fault(n, 1, std::min(keys.size(), indx.size()));
+  // n was checked against both tables: the loops index them directly.
+  int* ix0 = indx.data();
+  const std::string* k0 = keys.data();
+  auto ix = [ix0](int i) -> int& { return ix0[i - 1]; };
+  auto k = [k0](int e) -> const std::string& { return k0[e - 1]; };
+  auto after = [](const std::string& a, const std::string& b) {
+    return a.size() == b.size() ? a > b : text_compare(a, b) > 0;
+  };
+  for (int i = 1; i <= n; ++i) ix(i) = i;
+  int gap = n, div = 8;
+  for (;;) {
+    if (gap == 15) div = 4;
+    if (gap == 1) break;
+    gap = (gap / div) * 2 + 1;
+    for (int i = 1; i <= n - gap; ++i)
+      for (int j = i; j > 0 && after(k(ix(j)), k(ix(j + gap))); j -= gap) std::swap(ix(j), ix(j + gap));
+  }
+}
+
+int READISAM(int iunit, std::string& key, std::string& value) {
+  int s = use_slot(iunit);
+  IsamSlot& sl = ISAMCOM.slot[s];
+  std::fill(value.begin(), value.end(), ' ');
+  if (key.size() > KEYLEN) key.resize(KEYLEN);
+  const bool next = key.size() == KEYLEN && is_blank(key);
+  bool found;
+  if (next && sl.ICUR < sl.NREC) {
+    ++sl.ICUR;
+    while (sl.ICUR < sl.NREC && sl.KEYS[sl.INDX[sl.ICUR]] == DELETED_KEY) ++sl.ICUR;
+    found = sl.KEYS[sl.INDX[sl.ICUR]] != DELETED_KEY;
+  } else {
+    int p = find_pos(s, key);
+    sl.ICUR = p > 0 ? p : sl.NREC;
+    found = p > 0;
+  }
+  if (!found) return 1;
+  std::string rec;
+  int recno = sl.RECNO[sl.INDX[sl.ICUR]];
+  if (read_record(iunit, recno, rec) != IO_OK) STPIOERR(IO_END, iunit);  // the index names a record the file lacks
+  if (next) {
+    key = rec.substr(0, KEYLEN);
+    assign(value, cols(rec, KEYLEN + 1, 80));
+  } else {
+    int l = static_cast<int>(key.size());
+    assign(value, cols(rec, l + 1, l + VALLEN));
+  }
+  return 0;
+}
+
+int write_keyed_status(int iunit, std::string_view keyin, std::string_view value) {
+  int s = use_slot(iunit);
+  IsamSlot& sl = ISAMCOM.slot[s];
+  Lookup& lk = lookups[s];
+  const std::string key = fit(keyin, KEYLEN);
+  const std::string line = record_line(key, value.substr(0, std::min<std::size_t>(value.size(), VALLEN)));
+  int p = find_pos(s, key);
+  if (p > 0) return unit_write_rec(iunit, sl.RECNO[sl.INDX[p]], line);
+  if (sl.NPHYS >= ISAM_MAXREC) too_many_records(iunit, "Halt in WRITEXP");
+  // On disk first: after a failed write the index still describes the file.
+  if (int rc = unit_write_rec(iunit, sl.NPHYS + 1, line); rc != IO_OK) return rc;
+  ++sl.NPHYS;
+  ++sl.NREC;
+  const int e = sl.NPHYS;
+  sl.KEYS[e] = key;
+  sl.RECNO[e] = e;
+  int j = sl.NREC - 1;
+  while (j > 0 && key < sl.KEYS[sl.INDX[j]]) {
+    sl.INDX[j + 1] = sl.INDX[j];
+    lk.pos[static_cast<std::size_t>(sl.INDX[j + 1])] = j + 1;
+    --j;
+  }
+  sl.INDX[j + 1] = e;
+  lk.pos[static_cast<std::size_t>(e)] = j + 1;
+  if (key != DELETED_KEY) lk.live.emplace(key, e);
+  return IO_OK;
+}
+
+void WRITEISAM(int iunit, std::string_view key, std::string_view value) {
+  if (int rc = write_keyed_status(iunit, key, value); rc != IO_OK) STPIOERR(rc, iunit);
+}
+
+void WRITEXP(int iunit, std::string_view key, std::string_view value) {
+  const int l = value_length(value);
+  if (l > VALLEN) {
+    unit_write(6, "(A)", " *****  PROGRAMMER ERROR ****  String length greater than 68 characters");
+    unit_write(6, "(A)", "");
+    unit_write(6, "(A,I3)", " The string length is ", l);
+    unit_write(6, "(2A)", " KEYVAL : ", fit(key, KEYLEN));
+    unit_write(6, "(2A)", " String : ", value);
+    unit_write(6, "(A)", "");
+    stop_error("***** PROGRAMMER error detected in WRITEXP *****");
+  }
+  WRITEISAM(iunit, key, value.substr(0, static_cast<std::size_t>(l)));
+}
+
+void DELISAM(int iunit, std::string_view keyin) {
+  int s = use_slot(iunit);
+  IsamSlot& sl = ISAMCOM.slot[s];
+  const std::string key = fit(keyin, KEYLEN);
+  int p = find_pos(s, key);
+  if (p == 0) return;
+  const int e = sl.INDX[p];
+  write_record(iunit, sl.RECNO[e], record_line(DELETED_KEY, ""));
+  if (sl.KEYS[e] != DELETED_KEY) forget_live(lookups[s], sl.KEYS[e], e);
+  sl.KEYS[e] = DELETED_KEY;
+}
+
+namespace {
+
+// The read of READEXP through a 68-character buffer, then the delete when asked.
+int read_mode(int iunit, std::string& key, std::string& value) {
+  const bool del = value.size() == 6 && value == "DELETE";
+  std::string buf(VALLEN, ' ');
+  const bool next = key.size() == KEYLEN && is_blank(key);
+  int rc = READISAM(iunit, key, buf);
+  if (del) {
+    if (rc == 0) {
+      std::string k = key;
+      if (!next && k.size() < KEYLEN) k += buf.substr(0, KEYLEN - k.size());
+      DELISAM(iunit, k);
+    }
+    return rc;
+  }
+  if (value.empty()) value.assign(VALLEN, ' ');
+  assign(value, buf);
+  return rc;
+}
+
+}  // namespace
+
+int READEXP(int iunit, std::string& key, std::string& value) { return read_mode(iunit, key, value); }
+
+int READEXP(int iunit, std::string_view key, std::string& value) {
+  std::string k(key);
+  return read_mode(iunit, k, value);
+}
+
+int read_exact(int iunit, std::string_view key, std::string& value) {
+  std::string k = fit(key, KEYLEN);
+  value.assign(VALLEN, ' ');
+  if (is_blank(k)) return 1;  // twelve blanks would be a next read
+  return read_mode(iunit, k, value);
+}
+
+int read_prefix(int iunit, std::string_view prefix, std::string& value) {
+  std::string k(prefix.substr(0, std::min<std::size_t>(prefix.size(), KEYLEN)));
+  value.assign(VALLEN, ' ');
+  if (k.size() == KEYLEN && is_blank(k)) return 1;
+  return read_mode(iunit, k, value);
+}
+
+int find_prefix(int iunit, std::string_view prefix, std::string& key, std::string& value) {
+  std::string rest;
+  int rc = read_prefix(iunit, prefix, rest);
+  value.assign(VALLEN, ' ');
+  if (rc != 0) return rc;
+  // The prefix read leaves the cursor on the record found: take its key and value whole.
+  IsamSlot& sl = ISAMCOM.slot[slot_of(iunit)];
+  std::string rec;
+  read_record(iunit, sl.RECNO[sl.INDX[sl.ICUR]], rec);
+  key = rec.substr(0, KEYLEN);
+  assign(value, cols(rec, KEYLEN + 1, 80));
+  return 0;
+}
+
+int read_next(int iunit, std::string& key, std::string& value) {
+  key.assign(KEYLEN, ' ');
+  value.assign(VALLEN, ' ');
+  return read_mode(iunit, key, value);
+}
+
+int delete_exact(int iunit, std::string_view key) {
+  std::string k = fit(key, KEYLEN), d = "DELETE";
+  if (is_blank(k)) return 1;
+  return read_mode(iunit, k, d);
+}
+
+int delete_prefix(int iunit, std::string_view prefix) {
+  std::string k(prefix.substr(0, std::min<std::size_t>(prefix.size(), KEYLEN))), d = "DELETE";
+  if (k.size() == KEYLEN && is_blank(k)) return 1;
+  return read_mode(iunit, k, d);
+}
+
+int delete_next(int iunit, std::string& key) {
+  std::string d = "DELETE";
+  key.assign(KEYLEN, ' ');
+  return read_mode(iunit, key, d);
+}
+
+void STPBADKEY(int /*iunit*/, std::string_view key, int /*ires*/) {
+  std::string k(key.substr(0, static_cast<std::size_t>(len_trim_nul(key))));
+  unit_write(6, "(5A)", " ISAM record with KEY = ", "\"", k, "\"", " has problems.");
+  stop_error();
+}
+
+int CNVRECL(int n) { return 4 * n; }
+
+}  // namespace vorn

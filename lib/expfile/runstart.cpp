@@ -1,0 +1,247 @@
+// The start of a run on an experiment file: its name, opening with the layout-version check,
+// creation on request, the completeness check, and the repair of another record form.
+#include "lib/base/os.h"
+#include "lib/base/stop.h"
+#include "lib/base/text.h"
+#include "lib/base/units.h"
+#include "lib/dialog/dialog.h"
+#include "lib/expfile/expfile.h"
+#include "lib/expfile/internal.h"
+
+namespace vorn {
+namespace {
+
+constexpr int RECLEN = 82;
+const char BEL = '\a';
+
+std::vector<std::string>& run_arguments() {
+  static std::vector<std::string> args;
+  return args;
+}
+
+// Kept between calls of GETEXPNM: the name is found once per run.
+std::string known_name;
+
+bool answered_yes(std::string answer) {
+  UPSTRG(answer);
+  return text_equal(answer, "Y");
+}
+
+int open_existing(const std::string& fname, int& iunit) {
+  FNDUNIT(iunit);
+  return unit_open(iunit, fname, FileStatus::Old, Access::Direct, RECLEN);
+}
+
+}  // namespace
+
+void set_run_arguments(int argc, char** argv) {
+  run_arguments().clear();
+  for (int i = 1; i < argc; ++i) run_arguments().emplace_back(argv[i]);
+}
+
+int create_keyed(const std::string& fname, int& iunit) {
+  FNDUNIT(iunit);
+  // Replaces a file of that name: a leftover must not lend its records to the new one.
+  if (os_file_exists(fname)) {
+    if (int rc = os_remove(fname); rc != 0) return rc;
+  }
+  return unit_open(iunit, fname, FileStatus::New, Access::Direct, RECLEN);
+}
+
+int write_new_version(int iunit) {
+  std::string date(24, ' ');
+  PRGDATE(date);
+  return write_keyed_status(iunit, "     VERSION", layout_write("(I5,5X,A)", LSTCOM.IVERS, fit(date, 24)));
+}
+
+void OPNEXP(std::string_view stat, std::string_view /*disp*/, std::string_view fname, int& iexp, int& ierr) {
+  const std::string name = trim_right(fname);
+  const bool create = text_equal(stat, "NEW");
+  ierr = create ? create_keyed(name, iexp) : open_existing(name, iexp);
+  if (ierr != 0) return;
+  if (create) {
+    if (int rc = write_new_version(iexp); rc != IO_OK) STPIOERR(rc, iexp);
+  }
+  std::string value;
+  int version = 0;
+  if (read_exact(iexp, "     VERSION", value) == 0 && !layout_read("(I5)", value, version)) version = 0;
+  const int current = LSTCOM.IVERS;
+  if (version < current) {
+    if (text_equal(stat, "READ")) {
+      unit_write(6, "(A)", " **** WARNING *****   This is an old EXP file");
+      unit_write(6, "(A,I3,A,I3)", "  It is version ", version, " and current files are version ", current);
+      unit_write(6, "(A)", "  Use MORLAN to convert it.");
+    } else {
+      // The conversion of older layouts is not part of this build: the file is left as it is.
+      unit_write(6, "(A,I3,A)", " *** ERROR - Converting an experiment file of version", version,
+                 " is not available in this build; the file is unchanged ***");
+      stop_error("Program terminated in OPNEXP");
+    }
+  } else if (version > current) {
+    unit_write(6, "(4A)", " ******", std::string(1, BEL), "  This file is from a ",
+               "later version of VORN than this one.");
+    unit_write(6, "(4A)", " ", std::string(1, BEL), " It cannot be processed with", " this version of VORN.");
+    stop_error("Program terminated in OPNEXP");
+  }
+}
+
+void GETEXPNM(std::string_view prgnam, std::string& fname, int& lfn, std::string& dir, int& ldir, int& iasked) {
+  if (fname.empty()) fname.assign(255, ' ');
+  const auto& args = run_arguments();
+  if (!args.empty()) {
+    assign(fname, args[0]);
+    UPSTRG(fname);
+    std::size_t blank = fname.find(' ');
+    lfn = static_cast<int>(blank == std::string::npos ? fname.size() : blank);
+    if (fname.substr(0, static_cast<std::size_t>(lfn)).find(".EXP") != std::string::npos) lfn -= 4;
+    lfn = std::max(lfn, 0);
+    iasked = 0;
+  } else if (!known_name.empty()) {
+    assign(fname, known_name);
+    lfn = static_cast<int>(known_name.size());
+    iasked = 1;
+  } else {
+    do {
+      std::fill(fname.begin(), fname.end(), ' ');
+      ASKSTR("Enter the experiment name for " + std::string(prgnam), 0, fname);
+      UPSTRG(fname);
+      std::size_t blank = fname.find(' ');
+      lfn = static_cast<int>(blank == std::string::npos ? fname.size() : blank);
+    } while (lfn == 0);
+    iasked = 1;
+  }
+  known_name = fname.substr(0, static_cast<std::size_t>(lfn));
+  const std::string cwd = os_current_dir();
+  if (dir.empty()) dir.assign(255, ' ');
+  assign(dir, cwd);
+  ldir = len_trim(dir);
+}
+
+void STRTRN(std::string_view prgnam, std::string_view status, std::string_view dev, int& iexp, int& lst,
+            int& iterm) {
+  iterm = 6;
+  const std::string prog = fit(prgnam.substr(0, std::min<std::size_t>(prgnam.size(), 20)), 20);
+  const std::string program = trim_right(prog);
+  std::string fname, dir;
+  int lfn = 0, ldir = 0, iasked = 0;
+  GETEXPNM(program, fname, lfn, dir, ldir, iasked);
+  const std::string name = fname.substr(0, static_cast<std::size_t>(lfn));
+  const std::string file = name + ".EXP";
+  const std::string stat = trim_right(status);
+
+  int ierr = 0;
+  OPNEXP("READ", "KEEP", file, iexp, ierr);
+  bool created = false;
+  if (ierr != 0) {
+    if (stat == "NEW") {
+      unit_write(6, "(3A)", " Experiment - ", name, " - was not found in directory");
+      unit_write(6, "(2A)", " ", dir.substr(0, static_cast<std::size_t>(ldir)));
+      std::string answer(255, ' ');
+      ASKSTR("Do you wish to create it (Y/<N>)?", 0, answer);
+      if (!answered_yes(answer)) stop_error("Run terminated in STRTRN");
+      OPNEXP("NEW", "KEEP", file, iexp, ierr);
+      if (ierr != 0) STPIOERR(ierr, iexp);
+      WRITEXP(iexp, "ZZZZZZZZZZZZ", "  Last EXP file record");
+      unit_write(6, "(3A)", " The new experiment - ", name, " - has been created.");
+      std::string title(66, ' ');
+      ASKLIN(" Enter a title for this experiment|", title);
+      WRITEXP(iexp, "      DESCR ", "  " + fit(title, 66));
+      created = true;
+    } else if (stat == "NOTNEEDED") {
+      unit_write(6, "(3A)", " ERROR - File ", file, " is in error or else not accessible");
+      STPIOERR(ierr, iexp);
+    } else {
+      unit_write(6, "(3A)", " ERROR - File ", file, " does not exist - check your directory");
+      STPIOERR(ierr, iexp);
+    }
+  }
+
+  if (!created) {
+    std::string value;
+    if (read_exact(iexp, "ZZZZZZZZZZZZ", value) != 0) {
+      unit_write(6, "(A)", " *** ERROR - Experiment file is incomplete ***");
+      if (program != "MORLAN") stop_error(" Run terminated in STRTRN");
+      std::string answer(255, ' ');
+      ASKSTR("Do you wish to try reformatting it (Y/<N>)?", 0, answer);
+      if (!answered_yes(answer)) stop_error("Run terminated in STRTRN");
+      CLOSEISAM(iexp, "KEEP");
+      unit_close(iexp);
+      RCVEXP(fname, lfn, ierr);
+      if (ierr == 0) OPNEXP("READ", "KEEP", file, iexp, ierr);
+      if (ierr != 0 || read_exact(iexp, "ZZZZZZZZZZZZ", value) != 0) {
+        unit_write(6, "(A)", " *** ERROR - Experiment file is still incomplete ***");
+        stop_error(" Run terminated in STRTRN");
+      }
+    }
+    if (program == "TROSKU") {
+      int nhst = 0;
+      Array1<std::string> htyp(MAXHST, std::string(4, ' '));
+      RDHSTTYP(iexp, nhst, htyp);
+      bool in_use = false;
+      for (int i = 1; i <= nhst; ++i) in_use = in_use || htyp[i][3] == ' ' || htyp[i][3] == 'D';
+      if (!in_use) {
+        unit_write(6, "(A)", " *** ERROR - No data available for least squares");
+        stop_error(" Run terminated in STRTRN");
+      }
+    }
+    if (stat == "COPY") {
+      REWRTEXP(iexp, "KEEP");
+    } else if (stat != "READ" && stat != "NOTNEEDED") {
+      CLOSEISAM(iexp, "KEEP");
+      unit_close(iexp);
+      OPNEXP("SHARED", "KEEP", file, iexp, ierr);
+      if (ierr != 0) STPIOERR(ierr, iexp);
+    }
+  }
+
+  if (iasked == 0 && text_equal(dev, "LIST")) {
+    FNDUNIT(lst);
+    if (unit_open(lst, name + ".LST", FileStatus::Unknown, Access::Append) != IO_OK) lst = iterm;
+  } else {
+    lst = iterm;
+  }
+}
+
+void RCVEXP(std::string_view fname, int lfn, int& ierr) {
+  const std::string name(fname.substr(0, static_cast<std::size_t>(std::clamp<int>(lfn, 0, static_cast<int>(fname.size())))));
+  const std::string exp = name + ".EXP", crp = name + ".CRP";
+  // An earlier repair's .CRP is the only copy of the file as it first was: never replaced.
+  ierr = RENFIL(exp, crp);
+  if (ierr != 0) return;
+  unit_write(6, "(A)", "");
+  unit_write(6, "(4A)", " File ", exp, " Renamed to ", crp);
+  unit_write(6, "(A)", "");
+  const bool direct = os_file_size(crp) % 80 == 0;
+  int icrp = 11, inew = 11;
+  if (direct) {
+    unit_write(6, "(A)", " File is apparently unix direct access format");
+    unit_write(6, "(A)", " conversion to DOS direct access attempted");
+    FNDUNIT(icrp);
+    ierr = unit_open(icrp, crp, FileStatus::Old, Access::Direct, 80);
+  } else {
+    unit_write(6, "(A)", " File is apparently sequential access format");
+    unit_write(6, "(A)", " conversion to DOS direct access attempted");
+    FNDUNIT(icrp);
+    ierr = unit_open(icrp, crp, FileStatus::Old, Access::Sequential);
+  }
+  if (ierr != 0) return;
+  ierr = create_keyed(exp, inew);
+  if (ierr != 0) {
+    unit_close(icrp);
+    return;
+  }
+  std::string rec;
+  for (int n = 1;; ++n) {
+    int rc = direct ? unit_read_rec(icrp, n, rec) : unit_read_line(icrp, rec);
+    if (rc != IO_OK) break;
+    if (int w = unit_write_rec(inew, n, fit(rec, 80) + "\r\n"); w != IO_OK) {
+      ierr = w;
+      break;
+    }
+  }
+  unit_close(icrp);
+  unit_close(inew);
+  if (ierr == 0) unit_write(6, "(A)", " Conversion complete");
+}
+
+}  // namespace vorn
