@@ -2,6 +2,7 @@
 // so that new phases and new histograms always meet complete records.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "editors/histogram/hstsel.h"
 #include "editors/histogram/prcf.h"
@@ -44,12 +45,15 @@ std::string default_profile(int iexp, int h, const std::string& set1, const std:
 void write_pair(int iexp, int p, int h, const std::string& damp) {
   const std::string pair = HAPKEY(p, h);
   const std::string header = default_profile(iexp, h, "PRCF1 ", "PRCF  ");
-  WRITEXP(iexp, pair + "PRCF  ", cols(header, 1, 20));
-  const int nrec = prcf_nrec(prcf_ncof(header));
-  for (int k = 1; k <= nrec; ++k) {
+  // Every record is found before the first is written: a stop for a missing one must not
+  // leave a pair header that later runs would take as a complete pair.
+  std::vector<std::string> coef;
+  for (int k = 1; k <= prcf_nrec(prcf_ncof(header)); ++k) {
     const std::string digit = std::to_string(k);
-    WRITEXP(iexp, pair + "PRCF " + digit, default_profile(iexp, h, "PRCF1" + digit, "PRCF " + digit));
+    coef.push_back(default_profile(iexp, h, "PRCF1" + digit, "PRCF " + digit));
   }
+  WRITEXP(iexp, pair + "PRCF  ", cols(header, 1, 20));
+  for (std::size_t k = 1; k <= coef.size(); ++k) WRITEXP(iexp, pair + "PRCF " + std::to_string(k), coef[k - 1]);
   for (const Record& r : PAIR_DEFAULTS) WRITEXP(iexp, pair + r.field, r.value);
   WRITEXP(iexp, pair + "PREFO1", std::string(PREFO_DEFAULT) + damp);
   WRITEXP(iexp, pair + " ZONE ", ZONE_DEFAULT);

@@ -147,6 +147,27 @@ TEST(Hstdef, SecondRunChangesNothing) {
   EXPECT_EQ(test::read_file(exp.path()), first);
 }
 
+TEST(Hstdef, CoefficientCountIsClippedToTheRecordFamily) {
+  // A count beyond 36 copies the nine records that can exist; a negative one still copies one.
+  struct Case {
+    std::string count;
+    int records;
+  };
+  for (const Case& c : {Case{"   99", 9}, Case{"   -5", 1}, Case{"   36", 9}, Case{"   33", 9}, Case{"   32", 8}}) {
+    SCOPED_TRACE(c.count);
+    std::vector<std::string> lines = {" EXPR  NHST     1", " EXPR  HTYP1  PXC ", " EXPR NPHAS     1",
+                                      "HST  1PRCF1     1" + c.count};
+    for (int k = 1; k <= 9; ++k) lines.push_back("HST  1PRCF1" + std::to_string(k) + COEF1);
+    test::TempDir dir;
+    test::write_keyed(dir.file("CNT.EXP"), lines);
+    test::RunResult r = test::run(test::bin("histogram_driver"), {"hstdef:CNT.EXP"}, "", dir.path(), {}, 20);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> recs = test::read_keyed(dir.file("CNT.EXP"));
+    for (int k = 1; k <= 9; ++k)
+      EXPECT_EQ(test::keyed_value(recs, "HAP1 1PRCF " + std::to_string(k)), k <= c.records ? COEF1 : "<missing>") << k;
+  }
+}
+
 TEST(Hstdef, MissingProfileRecordsStopTheRun) {
   struct Case {
     std::vector<std::string> lines;
@@ -166,6 +187,8 @@ TEST(Hstdef, MissingProfileRecordsStopTheRun) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, " ISAM record with KEY = \"" + c.key + "\" has problems.\n");
     EXPECT_EQ(r.err, "");
+    // Nothing of the pair is left behind for a later run to take as complete.
+    EXPECT_EQ(test::keyed_value(test::read_keyed(dir.file("BAD.EXP")), "HAP1 1PRCF  "), "<missing>");
   }
 }
 
