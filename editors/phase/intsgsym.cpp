@@ -75,7 +75,7 @@ class Interpreter {
   // Field k is the rotation digit d followed by the screw digit s ("21").
   bool is_screw(int k, int d, int s) const { return F(k, 1) == d && F(k, 2) == s; }
 
-  // ---- steps 2-4: fields ----
+  // ---- fields ----
   bool split() {
     int m = 1, j = 0;
     for (int pos = 1; pos <= 20 && m < 5; ++pos) {
@@ -112,7 +112,7 @@ class Interpreter {
     return true;
   }
 
-  // ---- steps 6-7: family and preset translations ----
+  // ---- family and preset translations ----
   bool family() {
     if (o_.LATTYP == 7) {
       if (F(2, 1) != sg::D3) return fail(3);
@@ -207,7 +207,7 @@ class Interpreter {
     return true;
   }
 
-  // Rules M: monoclinic, field f, unique axis u.
+  // Preset translations of a monoclinic symbol whose operators are in field f, unique axis u.
   void monoclinic(int f, int u) {
     o_.LAUE = 2;
     o_.UNIQAX = u;
@@ -229,7 +229,7 @@ class Interpreter {
     }
   }
 
-  // Rules T1: tetragonal, one field.
+  // Preset translations of a tetragonal symbol of one operator field.
   bool rules_t1() {
     const int lat = o_.LATTYP;
     if (lat <= 3) {
@@ -247,8 +247,8 @@ class Interpreter {
     return true;
   }
 
-  // The I and F branch shared by rules T1 and the end of rules T3: an a or d in place 4 of
-  // field 2 sets T(1,3) (and T(2,3) for I); otherwise a 4-sub-1 screw sets the I or F preset.
+  // I and F presets shared by one-field and three-field tetragonal symbols: an a or d in place 4
+  // of field 2 sets T(1,3) (and T(2,3) for I); otherwise a 4-sub-1 screw sets the I or F preset.
   void body_or_face_tetragonal(int t13, int t23_body) {
     if (F(2, 4) == sg::A || F(2, 4) == sg::D) {
       T(1, 3) = t13;
@@ -265,7 +265,7 @@ class Interpreter {
     }
   }
 
-  // Rules T3: tetragonal, three fields.
+  // Preset translations of a tetragonal symbol of three operator fields.
   bool rules_t3() {
     const int lat = o_.LATTYP;
     const int f22 = F(2, 2), f23 = F(2, 3), f24 = F(2, 4), f31 = F(3, 1), f41 = F(4, 1);
@@ -323,7 +323,7 @@ class Interpreter {
     return true;
   }
 
-  // Rules O: orthorhombic.
+  // Preset translations of an orthorhombic symbol, from the glides and screws of all three fields.
   void rules_o() {
     o_.LAUE = 3;
     int nl = 0, nm = 0, na = 0, nb = 0, nc = 0, s = 0;
@@ -413,7 +413,7 @@ class Interpreter {
     }
   }
 
-  // ---- steps 8-9 ----
+  // ---- centring and seed operators ----
   void set_centring() {
     o_.NCENT = sg::centring_count(o_.LATTYP);
     for (int v = 1; v <= MAXCENT; ++v) {
@@ -434,7 +434,7 @@ class Interpreter {
     }
   }
 
-  // ---- steps 10-12: generators and closure ----
+  // ---- generators ----
   bool generate() {
     for (int k = 2; k <= n_; ++k) {
       field_ = k;
@@ -683,7 +683,7 @@ class Interpreter {
     for (const std::string& rec : layout_records("(A,I3,A,3(I4,2I3),3F5.2,F8.1)", out)) unit_write_line(iue_, rec);
   }
 
-  // ---- steps 13-14: export and description ----
+  // ---- export and description ----
   void export_ops() {
     o_.NOPS = nops_;
     for (int k = 1; k <= nops_; ++k) {

@@ -137,6 +137,7 @@ const std::vector<Rejected> kRejected = {
     {"P .", "Character outside the range of operator symbols"},
     {"P 2 p 2", "Character outside the range of operator symbols"},
     {"P 41 41 41", "A 4-axis not in the 2nd operator field"},
+    {"P 6 3 2", "More than 24 matrices needed to define group"},
 };
 
 TEST(Intsgsym, RejectedSymbolsReportTheirMessage) {
