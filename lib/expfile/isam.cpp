@@ -98,7 +98,7 @@ int value_length(std::string_view value) {
 }
 
 [[noreturn]] void too_many_records(int iunit, std::string_view where) {
-  unit_write(6, "(A,I5,A,I3)", " *** ERROR *** More than", ISAM_MAXREC, " records in the ISAM style file on unit",
+  unit_write(6, "(A,I6,A,I3)", " *** ERROR *** More than", ISAM_MAXREC, " records in the ISAM style file on unit",
              iunit);
   stop_error(where);
 }

@@ -22,7 +22,7 @@ int type_records(int nhst) { return (nhst - 1) / TYPES_PER_RECORD + 1; }
 
 }  // namespace
 
-std::string PHSKEY(int n) { return layout_write("(A,I1,2X)", "CRS", n); }
+std::string PHSKEY(int n) { return layout_write("(A,I1,A)", "CRS", n, "  "); }
 std::string HSTKEY(int n) { return layout_write("(A,I2)", "HST ", n); }
 std::string HAPKEY(int nph, int nhst) { return layout_write("(A,I1,I2)", "HAP", nph, nhst); }
 std::string INSKEY(int n) { return layout_write("(A,I2)", "INS ", n); }
