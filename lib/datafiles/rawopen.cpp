@@ -1,0 +1,162 @@
+// Opening raw and instrument files in any of their three record forms, and the dialogue that
+// names a raw file. Files of other forms are copied into a private scratch file of 82-byte
+// records, so every reader sees one form.
+#include <string>
+
+#include "lib/base/os.h"
+#include "lib/base/stop.h"
+#include "lib/base/text.h"
+#include "lib/base/units.h"
+#include "lib/datafiles/datafiles_util.h"
+#include "lib/datafiles/rawfile.h"
+#include "lib/dialog/dialog.h"
+
+namespace vorn {
+
+namespace {
+
+void say(std::string_view line) { unit_write_line(6, line); }
+
+// Copy the source on unit src into a new scratch unit; records are 80 characters + CR LF.
+int copy_to_scratch(int src, bool sequential, int scratch) {
+  int rc = unit_open(scratch, "", FileStatus::Scratch, Access::Direct, 82);
+  if (rc != IO_OK) return rc;
+  std::string rec;
+  for (int n = 1;; ++n) {
+    int st = sequential ? unit_read_line(src, rec) : unit_read_rec(src, n, rec);
+    if (st != IO_OK) break;
+    rc = unit_write_rec(scratch, n, fit(rec, 80) + "\r\n");
+    if (rc != IO_OK) {
+      unit_close(scratch);
+      return rc;
+    }
+  }
+  return IO_OK;
+}
+
+// The shared answer handling of the open dialogue: "$", help, QUIT and "/".
+// Returns true with a name to try; false to ask again.
+bool take_answer(std::string answer, const std::string& deflt, std::string& name) {
+  std::string a = trim_left(answer);
+  if (a.rfind('$', 0) == 0 && is_blank(a.substr(1))) {
+    SYSCMD();
+    return false;
+  }
+  if (is_blank(a) || a[0] == '?') {
+    say(" This file must be in standard VORN powder data format");
+    say("  $    - to enter DCL command");
+    say("  /    - for default (if any)");
+    say("  QUIT - to quit program");
+    return false;
+  }
+  if (trim_right(a) == "QUIT") stop("Program stopped in OPNRAW");
+  if (trim_right(a) == "/" && !is_blank(deflt)) a = deflt;
+  name = first_word(a);
+  if (name.empty()) {
+    say(" *** No file name given ***");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void OPNDAF(int& IUNIT, const std::string& FNAME, int& IERR) {
+  std::string name = first_word(FNAME);
+  long long size = os_file_size(name);
+  if (size < 0) {
+    IERR = IO_ERR;
+    return;
+  }
+  if (size % 82 == 0) {
+    FNDUNIT(IUNIT);
+    IERR = unit_open(IUNIT, name, FileStatus::Old, Access::Direct, 82);
+    return;
+  }
+  bool sequential = size % 80 != 0;
+  say(sequential ? " File is apparently sequential access format" : " File is apparently unix direct access format");
+  say(" conversion to DOS direct access scratch attempted");
+  // The scratch copy takes the first free unit from IUNIT; the source any other free unit.
+  int scratch = IUNIT;
+  FNDUNIT(scratch);
+  int src = scratch + 1;
+  FNDUNIT(src);
+  IERR = sequential ? unit_open(src, name, FileStatus::Old, Access::Sequential)
+                    : unit_open(src, name, FileStatus::Old, Access::Direct, 80);
+  if (IERR != IO_OK) return;
+  IERR = copy_to_scratch(src, sequential, scratch);
+  unit_close(src);
+  if (IERR != IO_OK) return;
+  IUNIT = scratch;
+  say(" Conversion to scratch complete");
+  say(" Use SABLUTE to avoid this conversion");
+}
+
+void OPNRAW(int& IRAW, int IOUT, std::string& FNAME, int& IASKED) {
+  static std::string deflt(66, ' ');
+  IASKED = 0;
+  std::string name = first_word(FNAME);
+  bool given = !name.empty();
+  for (;;) {
+    bool asked = false;
+    if (!given) {
+      std::string answer(66, ' ');
+      if (IOUT == 0) {
+        if (!is_blank(deflt)) {
+          say(" Default filename:");
+          say(" " + first_word(deflt));
+          say(" Enter raw histogram input file name (<?>,$,/,QUIT)");
+        } else {
+          say(" Enter raw histogram input file name (<?>,$,QUIT)");
+        }
+        ASKSTR(" ", 0, answer);
+      } else {
+        ASKSTR("Enter raw histogram output file name", 0, answer);
+      }
+      if (!take_answer(answer, IOUT == 0 ? deflt : std::string(), name)) continue;
+      asked = true;
+      IASKED = 1;
+    }
+    given = false;
+    bool existed = os_file_size(name) >= 0;  // a directory is not a raw file
+    if (existed) {
+      int ierr;
+      OPNDAF(IRAW, name, ierr);
+      if (ierr != 0) {
+        say(" There are problems with " + name);
+        say(" ***** A new file name is needed *****");
+        continue;
+      }
+      std::string title;
+      if (read_raw_record(IRAW, 1, title) != IO_OK) title = blanks(80);
+      say(IOUT == 0 ? " Header on file:" : " File exists.  The header on this file is:");
+      say(" " + title);
+    } else if (IOUT == 0) {
+      say(" ***** File " + name + " does not exist *****");
+      continue;
+    } else {
+      int unit = IRAW;
+      FNDUNIT(unit);
+      if (unit_open(unit, name, FileStatus::New, Access::Direct, 82) != IO_OK) {
+        say(" *** File " + name + " already exists ***");
+        continue;
+      }
+      IRAW = unit;
+    }
+    if (asked && existed) {
+      std::string answer(1, ' ');
+      ASKSTR("Is this the correct file (<Y>/N/Q)?", 0, answer);
+      char c = upper(answer.substr(0, 1))[0];
+      if (c == 'N') {
+        unit_close(IRAW);
+        continue;
+      }
+      if (c == 'Q') stop("MORLAN aborted");
+      assign(deflt, name);
+    }
+    FNAME = fit(name, 66);
+    return;
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,188 @@
+// One point of a bank in each point layout. A record is read and decoded once and kept, with
+// the record read ahead for the width of ALT, FXY and FXYE points, so reading a bank point by
+// point touches each record once.
+#include <cmath>
+
+#include "lib/base/layout.h"
+#include "lib/base/stop.h"
+#include "lib/base/text.h"
+#include "lib/base/units.h"
+#include "lib/datafiles/binning.h"
+#include "lib/datafiles/rawfile.h"
+#include "lib/dialog/dialog.h"
+
+namespace vorn {
+
+namespace {
+
+struct CachedRecord {
+  int unit = -1, recno = 0, status = IO_OK;
+  std::string text;
+};
+
+struct PointState {
+  CachedRecord recs[2];
+  int replace = 0;
+  // the decoded record of the current point
+  int unit = -1, recno = 0;
+  std::string type;
+  int m[10] = {};
+  float a[10] = {}, c[10] = {}, s[10] = {};
+  float last_step = 1.0f;
+};
+PointState ps;
+
+const CachedRecord& fetch(int unit, int n) {
+  for (const CachedRecord& r : ps.recs)
+    if (r.unit == unit && r.recno == n) return r;
+  CachedRecord& r = ps.recs[ps.replace];
+  ps.replace ^= 1;
+  r.unit = unit;
+  r.recno = n;
+  r.status = read_raw_record(unit, n, r.text);
+  return r;
+}
+
+int read_fields(std::string_view layout, const InList& in, const std::string& text) {
+  bool used = false;
+  return layout_read_from(layout, in, [&](std::string& line) {
+    if (used) {
+      line.clear();
+      return IO_OK;
+    }
+    used = true;
+    line = text;
+    return IO_OK;
+  });
+}
+
+// Free-format numbers of a record, as header tokens are read. False when one is not a number.
+bool free_numbers(const std::string& text, int n, float* v) {
+  std::string line = fit(text, 80), token(80, ' ');
+  int ipos = 1, ltok = 0;
+  for (int k = 0; k < n; ++k) {
+    GETTOK(line, ipos, token, ltok);
+    int ierr = 0;
+    v[k] = PRSRFLD(token, ltok, ierr);
+    if (ierr != 0) return false;
+  }
+  return true;
+}
+
+int points_per_record(const std::string& type) {
+  if (type == "ESD ") return 5;
+  if (type == "ALT ") return 4;
+  if (type == "FXY " || type == "FXYE") return 1;
+  return 10;
+}
+
+bool decode(const std::string& type, const std::string& text) {
+  InList in;
+  if (type == "ESD ") {
+    for (int k = 0; k < 5; ++k) {
+      in.add(ps.a[k]);
+      in.add(ps.s[k]);
+    }
+    return read_fields("(10F8.0)", in, text) == IO_OK;
+  }
+  if (type == "ALT ") {
+    for (int k = 0; k < 4; ++k) {
+      in.add(ps.a[k]);
+      in.add(ps.c[k]);
+      in.add(ps.s[k]);
+    }
+    return read_fields("(4(F8.0,F7.4,F5.4))", in, text) == IO_OK;
+  }
+  if (type == "FXY " || type == "FXYE") {
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    if (!free_numbers(text, type == "FXYE" ? 3 : 2, v)) return false;
+    ps.a[0] = v[0];
+    ps.c[0] = v[1];
+    ps.s[0] = v[2];
+    return true;
+  }
+  for (int k = 0; k < 10; ++k) {
+    in.add(ps.m[k]);
+    in.add(ps.c[k]);
+  }
+  return read_fields("(10(I2,F6.0))", in, text) == IO_OK;
+}
+
+// Position of the first point of record n, when that record holds a number there.
+bool next_position(int unit, const std::string& type, int n, float& x) {
+  const CachedRecord& r = fetch(unit, n);
+  if (r.status != IO_OK) return false;
+  if (type == "ALT ") {
+    float f = 0.0f;
+    if (!layout_read("(F8.0)", r.text, f)) return false;
+    x = f / 32.0f;
+    return true;
+  }
+  return free_numbers(r.text, 1, &x);
+}
+
+}  // namespace
+
+void RDRAWPT(int IRAW, const std::string& TYPE, int IREC0, int I, float& X, float& Y, float& E,
+             float& STEP, int& NCNT) {
+  if (I <= 0) {
+    ps = PointState();
+    return;
+  }
+  const std::string type = fit(TYPE, 4);
+  int per = points_per_record(type);
+  int recno = IREC0 + (I - 1) / per;
+  int slot = (I - 1) % per;
+  if (ps.unit != IRAW || ps.recno != recno || ps.type != type) {
+    const CachedRecord& r = fetch(IRAW, recno);
+    int status = r.status;
+    if (status == IO_OK && !decode(type, r.text)) status = IO_ERR;
+    if (status != IO_OK) {
+      unit_write(6, "(A,I5)", " The record requested was ", recno);
+      STPIOERR(status, IRAW);
+    }
+    ps.unit = IRAW;
+    ps.recno = recno;
+    ps.type = type;
+  }
+  NCNT = 1;
+  if (type == "STD " || type == "ESD ") {
+    int iout = 0;
+    X = 0.0f;
+    CHANPOS(I, X, STEP, iout);
+    if (iout != 0) STEP = 1.0f;
+    if (type == "STD ") {
+      NCNT = ps.m[slot] < 1 ? 1 : ps.m[slot];
+      Y = static_cast<float>(NCNT) * ps.c[slot];
+      E = Y;
+    } else {
+      Y = ps.a[slot];
+      float S = ps.s[slot];
+      E = S > 0.0f ? S * S : (Y != 0.0f ? std::fabs(Y) : 1.0f);
+    }
+    return;
+  }
+  float S = ps.s[slot];
+  Y = ps.c[slot];
+  if (type == "ALT ") {
+    X = ps.a[slot] / 32.0f;
+    E = S > 0.0f ? S * S : 1.0f;
+  } else {
+    X = ps.a[0];
+    if (type == "FXYE")
+      E = S > 0.0f ? S * S : 1.0f;
+    else
+      E = Y > 0.0f ? Y : 1.0f;
+  }
+  float next = 0.0f;
+  if (type == "ALT " && slot < per - 1) {
+    STEP = ps.a[slot + 1] / 32.0f - X;
+  } else if (next_position(IRAW, type, recno + 1, next)) {
+    STEP = next - X;
+  } else {
+    STEP = ps.last_step;
+  }
+  ps.last_step = STEP;
+}
+
+}  // namespace vorn
