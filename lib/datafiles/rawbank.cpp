@@ -220,9 +220,9 @@ void RDRAWHST(int IRAW, int IBANK, const std::string& HTYPE, std::string& TITLE,
   if (read_raw_record(IRAW, 1, title) != IO_OK) title = blanks(80);
   Array1<float> bcoef(4, 0.0f);
   int irec = first, ibank = 0, nrec = 0;
-  NCHAN = 0;
   for (;;) {
     if (read_header(IRAW, irec, rec) == IO_END) {
+      NCHAN = 0;
       IERR = 2;
       return;
     }
