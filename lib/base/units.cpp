@@ -132,6 +132,27 @@ int unit_read_rec(int unit, int recno, std::string& rec) {
   return IO_OK;
 }
 
+int unit_read_recs(int unit, int first, int count, std::string& data) {
+  data.clear();
+  Unit* u = find(unit);
+  if (!u || u->fd < 0 || first < 1 || count < 0) return IO_ERR;
+  const std::size_t want = static_cast<std::size_t>(count) * static_cast<std::size_t>(u->recl);
+  data.resize(want);
+  std::size_t got = 0;
+  off_t at = static_cast<off_t>(first - 1) * u->recl;
+  while (got < want) {
+    ssize_t n = ::pread(u->fd, data.data() + got, want - got, at + static_cast<off_t>(got));
+    if (n < 0) {
+      data.clear();
+      return IO_ERR;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  data.resize(got - got % static_cast<std::size_t>(u->recl));
+  return IO_OK;
+}
+
 int unit_write_rec(int unit, int recno, std::string_view data) {
   Unit* u = find(unit);
   if (!u || u->fd < 0 || recno < 1) return IO_ERR;

@@ -34,6 +34,9 @@ int unit_recl(int unit);
 // A write pads with blanks or cuts to the record length.
 int unit_read_rec(int unit, int recno, std::string& rec);
 int unit_write_rec(int unit, int recno, std::string_view rec);
+// Records first..first+count-1 in one read: data gets the whole records that exist (fewer at
+// the end of the file). Returns IO_OK, or IO_ERR.
+int unit_read_recs(int unit, int first, int count, std::string& data);
 // Number of whole records in a direct-access file.
 int unit_nrec(int unit);
 

@@ -2,6 +2,7 @@
 // Beside each slot's sorted list a map from key to entry holds the live entries, so a key is
 // found by a search, not by a scan of the list; a position table gives each entry's place in
 // the list, so the cursor lands where a scan would have left it.
+#include <functional>
 #include <map>
 
 #include "lib/base/stop.h"
@@ -127,17 +128,24 @@ void STARTISAM(int iunit) {
   sl.UNITS = iunit;
   sl.ICUR = 0;
 
+  // The keys are read a block of records at a time; the file ends at the first short block.
+  constexpr int BLOCK = 2048;
   int n = 0;
-  std::string rec;
-  while (read_record(iunit, n + 1, rec) == IO_OK) {
-    if (n == ISAM_MAXREC) {
-      sl.UNITS = 0;
-      too_many_records(iunit, "Halt in STARTISAM");
+  std::string data;
+  for (;;) {
+    if (int rc = unit_read_recs(iunit, n + 1, BLOCK, data); rc != IO_OK) STPIOERR(rc, iunit);
+    const int got = static_cast<int>(data.size() / RECLEN);
+    for (int i = 0; i < got; ++i) {
+      if (n == ISAM_MAXREC) {
+        sl.UNITS = 0;
+        too_many_records(iunit, "Halt in STARTISAM");
+      }
+      ++n;
+      std::string key = data.substr(static_cast<std::size_t>(i) * RECLEN, KEYLEN);
+      sl.KEYS[n] = is_blank(key) ? DELETED_KEY : key;
+      sl.RECNO[n] = n;
     }
-    ++n;
-    std::string key = rec.substr(0, KEYLEN);
-    sl.KEYS[n] = is_blank(key) ? DELETED_KEY : key;
-    sl.RECNO[n] = n;
+    if (got < BLOCK) break;
   }
   sl.NPHYS = n;
   SORTKEY(sl.KEYS, sl.INDX, n);
@@ -349,6 +357,24 @@ int delete_next(int iunit, std::string& key) {
   std::string d = "DELETE";
   key.assign(KEYLEN, ' ');
   return read_mode(iunit, key, d);
+}
+
+int for_each_from(int iunit, std::string_view from, const std::function<int(const std::string&, const std::string&)>& fn) {
+  int s = use_slot(iunit);
+  IsamSlot& sl = ISAMCOM.slot[s];
+  const int first = find_pos(s, fit(from, KEYLEN));
+  sl.ICUR = sl.NREC;
+  if (first == 0) return IO_OK;
+  std::string data;
+  if (int rc = unit_read_recs(iunit, 1, sl.NPHYS, data); rc != IO_OK) STPIOERR(rc, iunit);
+  for (int p = first; p <= sl.NREC; ++p) {
+    const int e = sl.INDX[p];
+    if (sl.KEYS[e] == DELETED_KEY) continue;
+    const std::size_t at = static_cast<std::size_t>(sl.RECNO[e] - 1) * RECLEN;
+    if (at + RECLEN > data.size()) STPIOERR(IO_END, iunit);  // the index names a record the file lacks
+    if (int rc = fn(data.substr(at, KEYLEN), data.substr(at + KEYLEN, VALLEN)); rc != IO_OK) return rc;
+  }
+  return IO_OK;
 }
 
 void STPBADKEY(int /*iunit*/, std::string_view key, int /*ires*/) {

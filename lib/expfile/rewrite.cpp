@@ -36,17 +36,16 @@ std::string next_backup(const std::string& base) {
   STPIOERR(ierr, iunit);
 }
 
-// Copy every live record from "      DESCR " on, in key order. Returns 0 or the failed write's code.
+// Copy every live record from "      DESCR " on, in key order. Of records with equal keys (a file
+// edited by hand) only the first is kept: it is the one every read has seen. Returns 0 or the
+// failed write's code.
 int copy_records(int iexp, int inew) {
-  std::string key(12, ' '), value;
-  int rc = read_exact(iexp, "      DESCR ", value);
-  if (rc == 0) key = "      DESCR ";
-  while (rc == 0) {
-    if (!is_blank(key))
-      if (int w = write_keyed_status(inew, key, value); w != IO_OK) return w;
-    rc = read_next(iexp, key, value);
-  }
-  return IO_OK;
+  std::string copied;
+  return for_each_from(iexp, "      DESCR ", [&](const std::string& key, const std::string& value) {
+    if (is_blank(key) || key == copied) return IO_OK;
+    copied = key;
+    return write_keyed_status(inew, key, value);
+  });
 }
 
 }  // namespace

@@ -40,6 +40,18 @@ TEST(Rewrite, LiveRecordsInKeyOrderAndTheOldFileAsBackup) {
   EXPECT_EQ(f.records(), recs);
 }
 
+TEST(Rewrite, OfEqualKeysTheOneReadsSeeIsKept) {
+  KeyedFile f({rec(DESCR, "  T"), rec(VERSION, "    6"), rec("CRS1    PNAM", "first"),
+               rec("CRS1    PNAM", "second"), rec(LAST)});
+  std::string v;
+  ASSERT_EQ(read_exact(f.unit, "CRS1    PNAM", v), 0);
+  const std::string seen = v;
+  REWRTEXP(f.unit, "KEEP");
+  auto recs = f.records();
+  ASSERT_EQ(recs.size(), 4u);
+  EXPECT_EQ(test::keyed_value(recs, "CRS1    PNAM"), trim_right(seen));
+}
+
 TEST(Rewrite, BackupNumberIsOneAboveTheHighest) {
   struct Case {
     std::vector<std::string> existing;

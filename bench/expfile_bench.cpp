@@ -1,0 +1,165 @@
+// The keyed store on experiment files of up to 30000 records: index build, lookups, the
+// rewrite, and a whole DOVRALT run.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "lib/base/layout.h"
+#include "lib/base/text.h"
+#include "lib/base/units.h"
+#include "lib/expfile/expfile.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace vorn;
+
+constexpr int NREC = 30000;
+
+// An experiment of NREC records in no particular order: title, version, atoms of nine
+// phases, histogram records, the last record.
+std::vector<std::string> experiment_keys(int nrec) {
+  std::vector<std::string> keys = {"      DESCR ", "     VERSION", " EXPR  NHST ", "ZZZZZZZZZZZZ"};
+  for (int i = 0; static_cast<int>(keys.size()) < nrec; ++i)
+    keys.push_back(i % 3 == 0 ? layout_write("(A,I2,A,I4)", "HST ", i % 99 + 1, "BK", i)
+                              : layout_write("(A,I1,A,I6)", "CRS", i % 9 + 1, "  AT", i));
+  std::mt19937 rng(3);
+  std::shuffle(keys.begin(), keys.end(), rng);
+  return keys;
+}
+
+std::string write_experiment(const std::string& dir, const std::vector<std::string>& keys) {
+  std::string data;
+  for (const auto& k : keys) {
+    std::string value = k == "     VERSION" ? "    6" : k == " EXPR  NHST " ? "    0" : "  1.0000 0.2500 0.1250";
+    data += fit(k + value, 80) + "\r\n";
+  }
+  std::string path = dir + "/BENCH.EXP";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+  return path;
+}
+
+struct Scratch {
+  explicit Scratch(int nrec = NREC) {
+    char t[] = "/tmp/vornbenchXXXXXX";
+    dir = mkdtemp(t);
+    keys = experiment_keys(nrec);
+    path = write_experiment(dir, keys);
+  }
+  ~Scratch() { std::filesystem::remove_all(dir); }
+  std::string dir, path;
+  std::vector<std::string> keys;
+};
+
+Scratch& scratch() {
+  static Scratch s;
+  return s;
+}
+
+void open_unit(int unit) { unit_open(unit, scratch().path, FileStatus::Old, Access::Direct, 82); }
+
+void BM_IndexBuild(benchmark::State& state) {
+  std::string v;
+  for (auto _ : state) {
+    open_unit(20);
+    read_exact(20, "ZZZZZZZZZZZZ", v);
+    CLOSEISAM(20, "KEEP");
+  }
+}
+BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
+
+void BM_ExactRead(benchmark::State& state) {
+  const auto& keys = scratch().keys;
+  open_unit(20);
+  std::string v;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(read_exact(20, keys[i], v));
+    i = (i + 7919) % keys.size();
+  }
+  CLOSEISAM(20, "KEEP");
+}
+BENCHMARK(BM_ExactRead);
+
+void BM_PrefixThenNextReads(benchmark::State& state) {
+  open_unit(20);
+  std::string key, v;
+  for (auto _ : state) {
+    read_prefix(20, "CRS5  AT", v);
+    for (int n = 0; n < 100; ++n) read_next(20, key, v);
+  }
+  CLOSEISAM(20, "KEEP");
+}
+BENCHMARK(BM_PrefixThenNextReads);
+
+void BM_WriteNewKeys(benchmark::State& state) {
+  // 100 new keys spread over the file, then the file is rebuilt for the next round.
+  for (auto _ : state) {
+    state.PauseTiming();
+    Scratch s(NREC - 100);
+    unit_open(20, s.path, FileStatus::Old, Access::Direct, 82);
+    std::string v;
+    read_exact(20, "ZZZZZZZZZZZZ", v);
+    state.ResumeTiming();
+    for (int n = 0; n < 100; ++n) WRITEXP(20, layout_write("(A,I1,A,I6)", "CRS", n % 9 + 1, "  AU", n), "x");
+    state.PauseTiming();
+    CLOSEISAM(20, "KEEP");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WriteNewKeys)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_Rewrite(benchmark::State& state) {
+  open_unit(20);
+  int unit = 20;
+  for (auto _ : state) REWRTEXP(unit, "DELETE");
+  CLOSEISAM(unit, "KEEP");
+}
+BENCHMARK(BM_Rewrite)->Unit(benchmark::kMillisecond);
+
+void BM_DovraltRun(benchmark::State& state) {
+  // The run adds its history and control records: it starts two records below the index's limit.
+  static Scratch run(NREC - 2);
+  const std::string bin = std::string(VORN_BENCH_BIN_DIR) + "/dovralt";
+  const std::string answers = run.dir + "/answers";
+  std::ofstream(answers) << "X\n";
+  for (auto _ : state) {
+    state.PauseTiming();
+    write_experiment(run.dir, run.keys);
+    for (const auto& e : std::filesystem::directory_iterator(run.dir))
+      if (e.path().extension().string().rfind(".O", 0) == 0) std::filesystem::remove(e.path());
+    state.ResumeTiming();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, answers.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    std::string cd = run.dir;
+    char* argv[] = {const_cast<char*>(bin.c_str()), const_cast<char*>("BENCH"), nullptr};
+    pid_t pid;
+    // The program looks for BENCH.EXP in its working directory.
+    std::string old = std::filesystem::current_path();
+    std::filesystem::current_path(cd);
+    posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv, environ);
+    std::filesystem::current_path(old);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    posix_spawn_file_actions_destroy(&fa);
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) state.SkipWithError("dovralt failed");
+  }
+}
+BENCHMARK(BM_DovraltRun)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();
