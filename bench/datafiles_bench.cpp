@@ -1,6 +1,8 @@
 // Reading one bank of 90000 points, the size of the programs' work arrays, in every point
 // layout from 82-byte records, and once through the conversion of a text file.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -32,7 +34,7 @@ std::vector<std::string> bank(const std::string& layout) {
   std::vector<std::string> r = {"Benchmark pattern"};
   auto count = [](int i) { return 1000 + (i * 37) % 5000; };
   if (layout == "STD") {
-    r.push_back(layout_write("(A,I6,A,I6,A)", "BANK 1 ", NPTS, " ", NPTS / 10, " CONS 1000 5 0 0"));
+    r.push_back(layout_write("(A,I6,A,I6,A)", "BANK 1 ", NPTS, " ", NPTS / 10, " CONS 1000 0.2 0 0"));
     for (int i = 1; i <= NPTS; i += 10) {
       std::string rec;
       for (int k = 0; k < 10; ++k) rec += layout_write("(I2,I6)", 1, count(i + k));
@@ -48,7 +50,7 @@ std::vector<std::string> bank(const std::string& layout) {
       r.push_back(rec);
     }
   } else if (layout == "ESD") {
-    r.push_back(layout_write("(A,I6,A,I6,A)", "BANK 1 ", NPTS, " ", NPTS / 5, " CONS 1000 5 0 0 ESD"));
+    r.push_back(layout_write("(A,I6,A,I6,A)", "BANK 1 ", NPTS, " ", NPTS / 5, " CONS 1000 0.2 0 0 ESD"));
     for (int i = 1; i <= NPTS; i += 5) {
       std::string rec;
       for (int k = 0; k < 5; ++k) rec += layout_write("(2F8.1)", static_cast<float>(count(i + k)), 30.0f);
@@ -85,20 +87,31 @@ std::string file_for(const std::string& layout, bool text) {
   return path;
 }
 
+int quiet_screen() {
+  std::fflush(stdout);
+  int saved = dup(1);
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  close(null);
+  return saved;
+}
+
+void restore_screen(int saved) {
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+}
+
 void read_bank(benchmark::State& state, const std::string& layout, bool text) {
   std::string path = file_for(layout, text);
   std::vector<float> x(NPTS), y(NPTS), var(NPTS);
   std::string title;
   for (auto _ : state) {
     int unit = 20, ierr = 0, nchan = 0;
-    std::FILE* keep = stdout;  // the conversion messages are not measured output
-    if (text) stdout = std::fopen("/dev/null", "w");
+    int screen = quiet_screen();  // the conversion messages are not part of the figures
     OPNDAF(unit, path, ierr);
     RDRAWHST(unit, 1, "PNTR", title, nchan, x, y, 1, var, ierr);
-    if (text) {
-      std::fclose(stdout);
-      stdout = keep;
-    }
+    restore_screen(screen);
     unit_close(unit);
     if (ierr != 0 || nchan != NPTS) state.SkipWithError("bank not read");
     benchmark::DoNotOptimize(y.data());
