@@ -133,7 +133,9 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
   OPNEXP("READ", "KEEP", file, iexp, ierr);
   bool created = false;
   if (ierr != 0) {
-    if (stat == "NEW") {
+    // A file that exists but cannot be opened is never offered for creation: that would
+    // replace it.
+    if (stat == "NEW" && !os_file_exists(file)) {
       unit_write(6, "(3A)", " Experiment - ", name, " - was not found in directory");
       unit_write(6, "(2A)", " ", dir.substr(0, static_cast<std::size_t>(ldir)));
       std::string answer(255, ' ');
@@ -147,7 +149,7 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
       ASKLIN(" Enter a title for this experiment|", title);
       WRITEXP(iexp, "      DESCR ", "  " + fit(title, 66));
       created = true;
-    } else if (stat == "NOTNEEDED") {
+    } else if (stat == "NOTNEEDED" || stat == "NEW") {
       unit_write(6, "(3A)", " ERROR - File ", file, " is in error or else not accessible");
       STPIOERR(ierr, iexp);
     } else {

@@ -183,6 +183,16 @@ TEST(Dovralt, RefusedStartsLeaveEveryFileAsItWas) {
   }
 }
 
+TEST(Dovralt, AFileThatCannotBeOpenedIsNotOfferedForCreation) {
+  test::TempDir d;
+  std::filesystem::create_directory(d.file("ABC.EXP"));
+  auto r = dovralt(d, {"ABC"}, "Y\nTitle\nX\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has(r.out, " ERROR - File ABC.EXP is in error or else not accessible")) << r.out;
+  EXPECT_FALSE(has(r.out, "Do you wish to create it"));
+  EXPECT_TRUE(std::filesystem::is_directory(d.file("ABC.EXP")));
+}
+
 TEST(Dovralt, NamesFromTheCommandLineAndThePrompt) {
   test::TempDir d;
   test::write_keyed(d.file("ABC.EXP"), small());

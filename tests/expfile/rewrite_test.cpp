@@ -167,6 +167,35 @@ TEST(History, RunNineHundredNinetyNineIsTheLast) {
   EXPECT_STOP(NXTHSTRY(f.unit, 6, n), 1, "The history is full");
 }
 
+// A file stored in another record form is converted to 82-byte records; the file as it was is
+// kept under .CRP, and an earlier .CRP is never replaced.
+TEST(Repair, OtherRecordFormsBecomeKeyedRecords) {
+  const std::string a = fit("      DESCR   T", 80), b = fit("ZZZZZZZZZZZZ  Last EXP file record", 80);
+  struct Case {
+    const char* form;
+    std::string data;
+  } cases[] = {{"80-byte records", a + b}, {"lines", a.substr(0, 20) + "\n" + b + "\r\n"}};
+  for (const Case& c : cases) {
+    test::TempDir d;
+    test::write_file(d.file("ABC.EXP"), c.data);
+    int ierr = -1;
+    ::testing::internal::CaptureStdout();
+    RCVEXP(d.file("ABC"), static_cast<int>(d.file("ABC").size()), ierr);
+    unit_flush_stdout();
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find(" Conversion complete"), std::string::npos);
+    EXPECT_EQ(ierr, 0) << c.form;
+    EXPECT_EQ(test::read_keyed(d.file("ABC.EXP")), (std::vector<std::string>{a, b})) << c.form;
+    EXPECT_EQ(test::read_file(d.file("ABC.CRP")), c.data) << c.form;
+
+    test::write_file(d.file("ABC.EXP"), c.data + "again");
+    ::testing::internal::CaptureStdout();
+    RCVEXP(d.file("ABC"), static_cast<int>(d.file("ABC").size()), ierr);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(ierr, 0) << c.form;
+    EXPECT_EQ(test::read_file(d.file("ABC.CRP")), c.data) << c.form;
+  }
+}
+
 TEST(Services, HexadecimalConversions) {
   struct Case {
     int n;
