@@ -199,6 +199,14 @@ TEST_F(RawFile, TimeOfFlightIntensitiesArePerMicrosecond) {
                 "time map");
 }
 
+TEST_F(RawFile, ZeroWidthIsNotDividedBy) {
+  int unit = open({"T", "BANK 1 3 3 CONS 0 0 0 0 FXY", "1000 4", "1000 6", "1002 8"});
+  Bank b;
+  std::string out = quiet([&] { b = read_bank(unit, 1, "PNTR"); });
+  expect_points(b, {{1000, 4, 4}, {1000, 3, 1.5f}, {1002, 4, 2}}, "FXY");
+  EXPECT_EQ(out, " *** WARNING -     1 points of zero width: their intensities are per channel ***\n");
+}
+
 TEST_F(RawFile, SizeDecidesTheRecordForm) {
   // 3280 bytes: 40 records of 82 and 41 of 80; the 82-byte form wins
   std::vector<std::string> recs(40, "x");
