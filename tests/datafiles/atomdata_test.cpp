@@ -305,6 +305,15 @@ TEST_F(AtomData, ShippedFileServesIronOxideIonAndDeuterium) {
   EXPECT_NEAR(inc, 2.05f, 0.01f);
 }
 
+TEST_F(AtomData, ShippedFileSetsUpEveryElementOfTheTable) {
+  setenv("VORN", VORN_TEST_SOURCE_DIR, 1);
+  for (std::string_view sym : ELEMENT_TABLE) {
+    Result r = find(trim_left(sym));
+    EXPECT_EQ(r.ierr, 0) << sym << ": " << r.screen;
+    EXPECT_FALSE(is_blank(r.text)) << sym;
+  }
+}
+
 // Every X-ray line of the shipped file: nine numbers, each with its point (the form-factor
 // editor reads them with implied decimals), adding up at s = 0 to the electrons of the ion.
 TEST(ShippedAtomFile, XrayLinesReadTheSameEitherWayAndCountTheirElectrons) {
