@@ -14,6 +14,39 @@
 
 namespace vorn::test {
 
+// The lines after the first `start` line, up to the next colour line or the page end.
+inline std::vector<std::string> segment_after(const std::vector<std::string>& rec, const std::string& start) {
+  std::vector<std::string> seg;
+  bool in = false;
+  for (const std::string& l : rec) {
+    if (in && (l.find(" srgb") != std::string::npos || l == "showpage")) break;
+    if (in) seg.push_back(l);
+    if (l == start) in = true;
+  }
+  return seg;
+}
+
+// Points of a PostScript polyline: its move and its draws.
+inline int polyline_points(const std::vector<std::string>& seg) {
+  int n = 0;
+  for (const std::string& l : seg)
+    if (l.size() >= 2 && (l.compare(l.size() - 2, 2, " l") == 0 || l.compare(l.size() - 2, 2, " m") == 0)) ++n;
+  return n;
+}
+
+// Texts shown by a PostScript recording, trailing blanks dropped; rotated ones marked "^".
+inline std::vector<std::string> shown_texts(const std::vector<std::string>& rec) {
+  std::vector<std::string> t;
+  for (std::size_t i = 0; i < rec.size(); ++i) {
+    const std::string& l = rec[i];
+    if (l.size() < 4 || l[0] != '(' || l.compare(l.size() - 3, 3, ") s") != 0) continue;
+    std::string text = l.substr(1, l.size() - 4);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    t.push_back((i >= 2 && rec[i - 2] == "gct" ? "^" : "") + text);
+  }
+  return t;
+}
+
 class PlotRunTest : public Terminal {
  protected:
   void SetUp() override {
