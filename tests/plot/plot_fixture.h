@@ -14,14 +14,17 @@
 
 namespace vorn::test {
 
-// The lines after the first `start` line, up to the next colour line or the page end.
-inline std::vector<std::string> segment_after(const std::vector<std::string>& rec, const std::string& start) {
+// The lines after the first `start` line that follows an `after` line (any line when empty),
+// up to the next colour line or the page end.
+inline std::vector<std::string> segment_after(const std::vector<std::string>& rec, const std::string& start,
+                                              const std::string& after = "") {
   std::vector<std::string> seg;
-  bool in = false;
+  bool armed = after.empty(), in = false;
   for (const std::string& l : rec) {
     if (in && (l.find(" srgb") != std::string::npos || l == "showpage")) break;
     if (in) seg.push_back(l);
-    if (l == start) in = true;
+    if (armed && l == start) in = true;
+    if (l == after) armed = true;
   }
   return seg;
 }
