@@ -1,6 +1,7 @@
 // Drives the launcher window with its dialogs answered and its program starts caught, then
 // starts a real batch file once, and runs the shipped pc-vorn.bat against stand-in programs.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "launcher/file_names.h"
 #include "launcher/open_dialog.h"
@@ -365,6 +367,30 @@ class LauncherTest : public QObject {
     const QStringList history = dialog.history();
     QCOMPARE(history.count(tmp.path() + "/"), 1);
     QVERIFY(history.contains("/elsewhere/"));
+  }
+
+  // The Qt dialog itself, answered by a timer: OK hands back the proposed name in its
+  // directory, Cancel leaves the settings alone.
+  void realDialogHandsBackTheChosenName() {
+    QTemporaryDir tmp;
+    TOpenDialog settings;
+    settings.Title = "Select Directory Name";
+    settings.Options = ofPathMustExist;
+    settings.FileName = tmp.path() + "/dummy";
+    const auto answer = [](bool ok) {
+      QTimer::singleShot(0, [ok] {
+        QDialog* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        ok ? dialog->accept() : dialog->reject();
+      });
+    };
+    answer(false);
+    QVERIFY(!executeOpenDialog(settings, nullptr));
+    QCOMPARE(settings.FileName, tmp.path() + "/dummy");
+    settings.FileName = tmp.path() + "/other";
+    answer(true);
+    QVERIFY(executeOpenDialog(settings, nullptr));
+    QCOMPARE(settings.FileName, tmp.path() + "/other");
   }
 
   void acceptedNameIsChecked_data() {
