@@ -3,6 +3,8 @@
 #include "programs/dovralt/commands.h"
 
 #include "lib/base/units.h"
+#include "lib/expfile/expfile.h"
+#include "programs/dovralt/dummy.h"
 
 namespace vorn::dovralt {
 namespace {
@@ -17,6 +19,10 @@ bool not_available(const char* what) {
 bool command_phases(int, int) { return not_available("P (edit phases)"); }
 bool command_histogram(int, int&, Array1<std::string>&) { return not_available("H (insert a histogram)"); }
 bool command_atoms(int) { return not_available("A (add atoms)"); }
-bool command_dummy(int, int&, Array1<std::string>&) { return not_available("D (add a dummy histogram)"); }
+bool command_dummy(int iexp, int& nhst, Array1<std::string>& htyp) {
+  INSDUMHST(iexp, nhst, htyp, "INSERT");
+  WRHSTTYP(iexp, nhst, htyp);
+  return true;
+}
 
 }  // namespace vorn::dovralt

@@ -113,7 +113,6 @@ TEST(Dovralt, CommandsWithoutTheirEditorChangeNothing) {
   } cases[] = {{"P\n", " The command P (edit phases) is not available in this build"},
                {"H\n", " The command H (insert a histogram) is not available in this build"},
                {"A\n", " The command A (add atoms) is not available in this build"},
-               {"D\n", " The command D (add a dummy histogram) is not available in this build"},
                {"p\n", ""},
                {"\n", ""},
                {"Xyz\n", ""}};
