@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <ostream>
 
 #include "tests/plot/plot_fixture.h"
 
@@ -17,6 +19,23 @@ struct RecCase {
   std::function<void()> draw;       // after PLTOPN and the title routine's window
   std::vector<std::string> lines;   // what the drawing adds to the recording
 };
+
+void PrintTo(const RecCase& c, std::ostream* os) { *os << c.what; }
+
+// Test names from the case texts: letters and digits only.
+std::string case_name(const ::testing::TestParamInfo<RecCase>& info) {
+  std::string name;
+  bool up = true;
+  for (const char* p = info.param.what; *p; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      name += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+      up = false;
+    } else {
+      up = true;
+    }
+  }
+  return name;
+}
 
 class Recording : public test::PlotRunTest, public ::testing::WithParamInterface<RecCase> {};
 
@@ -148,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                   for (int i = 1; i <= 5; ++i) x[i] = static_cast<float>(i);
                   PLTLINE(x, y, 99, 2);
                 },
-                {"n   471  433 m", "  706  433 l", " 1178  433 l"}}));
+                {"n   471  433 m", "  706  433 l", " 1178  433 l"}}),
+    case_name);
 
 TEST_F(RecordRun, OpeningARecording) {
   struct {
