@@ -2,7 +2,11 @@
 // leaves the file as it is.
 #include "programs/dovralt/commands.h"
 
+#include <vector>
+
+#include "editors/histogram/inshst.h"
 #include "lib/base/units.h"
+#include "lib/datafiles/rawfile.h"
 #include "lib/expfile/expfile.h"
 #include "programs/dovralt/dummy.h"
 
@@ -17,7 +21,12 @@ bool not_available(const char* what) {
 }  // namespace
 
 bool command_phases(int, int) { return not_available("P (edit phases)"); }
-bool command_histogram(int, int&, Array1<std::string>&) { return not_available("H (insert a histogram)"); }
+bool command_histogram(int iexp, int& nhst, Array1<std::string>& htyp) {
+  // Work arrays for the longest bank a run reads; the histogram editor receives them too.
+  static std::vector<float> yobs(MAXRAWPTS), xpos(MAXRAWPTS);
+  INSHST(iexp, nhst, htyp, 0, yobs, xpos);
+  return true;
+}
 bool command_atoms(int) { return not_available("A (add atoms)"); }
 bool command_dummy(int iexp, int& nhst, Array1<std::string>& htyp) {
   INSDUMHST(iexp, nhst, htyp, "INSERT");

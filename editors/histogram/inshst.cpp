@@ -1,0 +1,248 @@
+// A histogram is inserted in two halves: everything is asked, read and checked first, and only
+// then written, so that a refusal or a missing record never leaves half a histogram behind.
+#include "editors/histogram/inshst.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "editors/histogram/hstmnu.h"
+#include "editors/histogram/hstsel.h"
+#include "editors/histogram/instset.h"
+#include "editors/histogram/prcf.h"
+#include "lib/base/layout.h"
+#include "lib/base/os.h"
+#include "lib/base/stop.h"
+#include "lib/base/text.h"
+#include "lib/base/units.h"
+#include "lib/datafiles/instfile.h"
+#include "lib/datafiles/rawfile.h"
+#include "lib/dialog/dialog.h"
+#include "lib/expfile/expfile.h"
+
+namespace vorn {
+namespace {
+
+constexpr int MAXPHS = 9;
+constexpr int MAXSET = 99;
+
+void say(std::string_view line) { unit_write_line(6, line); }
+
+std::string first_name(const std::string& answer) {
+  const std::string s = trim_left(answer);
+  return s.substr(0, s.find(' '));
+}
+
+// Ask for a file name and open it; the run ends when it is missing or will not open.
+int open_named(std::string_view prompt, std::string& name, std::string_view what) {
+  ASKSTR(prompt, 0, name);
+  const std::string path = first_name(name);
+  if (path.empty() || os_file_size(path) < 0) stop_error("Error: " + std::string(what) + " file not found");
+  int unit = 0, ierr = 0;
+  OPNDAF(unit, path, ierr);
+  if (ierr != 0) stop_error("Error: Unable to open " + std::string(what) + " file");
+  return unit;
+}
+
+struct Insertion {
+  int iexp = 0, iraw = 0, iins = 0;
+  std::string ht, word;  // the instrument's type and "bank" or "scan"
+  int nbank = 0, ibank = 0, iset = 0, nchan = 0, cksum = 0;
+  std::string title = std::string(66, ' ');
+  bool cw() const { return ht[2] == 'C'; }
+  bool same_type(const std::string& t) const { return cols(t, 1, 3) == cols(ht, 1, 3); }
+};
+
+// The bank's points; false when the user quits with bank 0.
+bool read_bank(Insertion& in, std::span<float> yobs, std::span<float> xpos) {
+  for (;;) {
+    ASKINT("Enter " + in.word + " number desired (<0 for" + " list, 0 to quit)", 0, in.ibank);
+    if (in.ibank == 0) return false;
+    if (in.ibank < 0) {
+      if (in.cw())
+        RAWBNK(in.iraw);
+      else
+        INSBNK(in.iins, in.nbank, in.ht);
+      continue;
+    }
+    say(" Reading histogram - please wait");
+    int ierr = 0;
+    RDRAWHST(in.iraw, in.ibank, in.ht, in.title, in.nchan, xpos, yobs, 0, {}, ierr);
+    if (ierr == 0) return true;
+    say(" " + in.word + " not found - try again");
+  }
+}
+
+bool has_icons(int iins, int iset) {
+  std::string value;
+  return iset >= 1 && iset <= MAXSET && read_exact(iins, INSKEY(iset) + " ICONS", value) == 0;
+}
+
+// Constant-wavelength data name their set; the other kinds use the bank's own.
+void choose_set(Insertion& in) {
+  if (!in.cw()) {
+    in.iset = in.ibank;
+    return;
+  }
+  in.iset = 0;
+  for (;;) {
+    ASKINT("Enter instrument parameter set no. (<0 for list)", 0, in.iset);
+    if (in.iset < 1) {
+      INSBNK(in.iins, in.nbank, in.ht);
+    } else if (!has_icons(in.iins, in.iset)) {
+      say(" Instrument parameter set not found for this " + in.word);
+    } else {
+      return;
+    }
+  }
+}
+
+int set_identifier(int unit, const std::string& key, int& ityp) {
+  std::string value;
+  read_exact(unit, key, value);  // a missing record reads as zeros
+  float lo = 0.0f, hi = 0.0f;
+  int ident = 0;
+  ityp = 0;
+  layout_read("(I5,2F10.3,I10)", value, ityp, lo, hi, ident);
+  return ident;
+}
+
+// Warns for each other histogram measured with the same instrument set; true when the last
+// answer given refused to go on.
+bool shared_set_refused(const Insertion& in, int nhst, const Array1<std::string>& htyp, int ihst) {
+  int ityp = 0;
+  const int ident = set_identifier(in.iins, INSKEY(in.iset) + "I ITYP", ityp);
+  if (ityp == 0) return false;
+  bool agreed = false, refused = false;
+  for (int j = 1; j <= nhst && !agreed; ++j) {
+    if (j == ihst || !in.same_type(htyp[j])) continue;
+    int other = 0;
+    if (set_identifier(in.iexp, HSTKEY(j) + "I ITYP", other) != ident) continue;
+    unit_write(6, "(A,I3)", " WARNING - instrument data for this " + in.word + " also used for histogram", j);
+    std::string answer(1, ' ');
+    ASKSTR("Do you want to continue (Y/<N>) ?", 0, answer);
+    agreed = upper(answer) == "Y";
+    refused = !agreed;
+  }
+  return refused;
+}
+
+void warn_identical(const Insertion& in, int nhst, const Array1<std::string>& htyp, int ihst) {
+  const std::string mine = layout_write("(I10)", in.cksum);
+  std::string value;
+  for (int j = 1; j <= nhst; ++j) {
+    if (j == ihst || !in.same_type(htyp[j])) continue;
+    read_exact(in.iexp, HSTKEY(j) + " CHANS", value);
+    if (cols(value, 31, 40) == mine)
+      unit_write(6, "(A,I3)", " WARNING - this histogram is identical to histogram number", j);
+  }
+}
+
+// Record FIELD of histogram N as it will be after the copy: the set's, else the one it has.
+bool after_copy(const Insertion& in, int n, const std::string& field, std::string& value) {
+  return read_exact(in.iins, INSKEY(in.iset) + field, value) == 0 || read_exact(in.iexp, HSTKEY(n) + field, value) == 0;
+}
+
+// The default pair records of histogram N are built from its profile records (set 1, else its
+// own): with phases present they must exist before anything is written.
+bool profile_records_ready(const Insertion& in, int n) {
+  if (in.ht[0] != 'P') return true;
+  Array1<int> phtype(MAXPHS, 0);
+  RDNPHAS(in.iexp, phtype);
+  std::string value;
+  bool needed = false;
+  for (int p = 1; p <= MAXPHS; ++p)
+    needed = needed || (phtype[p] > 0 && read_exact(in.iexp, HAPKEY(p, n) + "PRCF  ", value) != 0);
+  if (!needed) return true;
+  std::string header;
+  if (!after_copy(in, n, "PRCF1 ", header) && !after_copy(in, n, "PRCF  ", header)) return false;
+  for (int k = 1; k <= prcf_nrec(prcf_ncof(header)); ++k) {
+    const std::string digit = std::to_string(k);
+    if (!after_copy(in, n, "PRCF1" + digit, value) && !after_copy(in, n, "PRCF " + digit, value)) return false;
+  }
+  return true;
+}
+
+void write_histogram(const Insertion& in, int n, Array1<std::string>& htyp, int nhst, const std::string& rawnam,
+                     const std::string& insnam) {
+  htyp[n] = cols(in.ht, 1, 3) + "R";
+  WRHSTTYP(in.iexp, nhst, htyp);
+  const std::string hst = HSTKEY(n);
+  WRITEXP(in.iexp, hst + "  HNAM", "  " + in.title);
+  WRITEXP(in.iexp, hst + "  HFIL", "  " + fit(rawnam, 66));
+  WRITEXP(in.iexp, hst + "  IFIL", "  " + fit(insnam, 66));
+  WRITEXP(in.iexp, hst + " CHANS", layout_write("(5I10)", 0, 1, 0, in.cksum, in.nchan));
+  WRITEXP(in.iexp, hst + " BANK ", layout_write("(I5)", in.ibank));
+  copy_instrument_set(in.iins, in.iset, in.iexp, n);
+  // Measured data replacing a dummy histogram make it an ordinary one.
+  delete_exact(in.iexp, hst + " DUMMY");
+}
+
+}  // namespace
+
+int counts_checksum(std::span<const float> yobs) {
+  std::uint32_t sum = 0;
+  for (float y : yobs) sum ^= std::bit_cast<std::uint32_t>(y);
+  return static_cast<int>(sum & static_cast<std::uint32_t>(HEXINT("0FFFFFFF")));
+}
+
+void INSHST(int iexp, int& nhst, Array1<std::string>& htyp, int ihst, std::span<float> yobs,
+            std::span<float> xpos) {
+  static int last_bank = 0;
+  if (htyp.size() < MAXHST) htyp.resize(MAXHST, std::string(4, ' '));
+  const int known = std::clamp(nhst, 0, MAXHST);
+  if (ihst == 0 && known >= MAXHST) {
+    unit_write(6, "(A,I3,A)", " *** This experiment has", MAXHST, " histograms - no more can be added ***");
+    return;
+  }
+  if (ihst < 0 || ihst > known) {
+    unit_write(6, "(A,I3,A)", " *** Histogram", ihst, " does not exist ***");
+    return;
+  }
+
+  Insertion in;
+  in.iexp = iexp;
+  std::string rawnam(66, ' '), insnam(66, ' ');
+  in.iraw = open_named("Enter raw histogram input file name", rawnam, "RAW");
+  in.iins = open_named("Enter instrument parameter file name", insnam, "INST");
+
+  std::string value;
+  if (read_exact(in.iins, "INS   HTYPE ", value) != 0) STPBADKEY(in.iins, "INS   HTYPE ", 1);
+  in.ht = cols(value, 3, 6);
+  in.word = in.cw() ? "scan" : "bank";
+  if (read_exact(in.iins, "INS   BANK  ", value) != 0) STPBADKEY(in.iins, "INS   BANK  ", 1);
+  layout_read("(I5)", value, in.nbank);
+  in.nbank = std::clamp(in.nbank, 0, MAXSET);
+
+  say(" The raw data file is : " + trim_right(rawnam));
+  in.ibank = last_bank;
+  const bool got = read_bank(in, yobs, xpos);
+  last_bank = in.ibank;
+  if (got) {
+    choose_set(in);
+    if (!has_icons(in.iins, in.iset)) {
+      say(" Instrument parameter data not found for this " + in.word);
+    } else {
+      const IconsLine line = icons_line(in.iins, in.iset, in.ht, in.ht[2] == 'T' ? " Bank " : " Scan ", in.ibank);
+      if (!line.text.empty()) say(line.text);
+      const bool refused = shared_set_refused(in, known, htyp, ihst);
+      in.nchan = std::clamp(in.nchan, 0, static_cast<int>(std::min(yobs.size(), xpos.size())));
+      in.cksum = counts_checksum(yobs.first(static_cast<std::size_t>(in.nchan)));
+      warn_identical(in, known, htyp, ihst);
+      const int n = ihst > 0 ? ihst : known + 1;
+      if (!refused && !profile_records_ready(in, n)) {
+        unit_write(6, "(A,I2,A)", " *** Instrument parameter set", in.iset,
+                   " has no profile coefficients \"PRCF1\" - histogram not inserted ***");
+      } else if (!refused) {
+        nhst = std::max(known, n);
+        write_histogram(in, n, htyp, nhst, rawnam, insnam);
+        HSTDEF(iexp);
+        int edit = n;
+        HSTMNU(iexp, 0, htyp, edit, yobs, xpos);
+      }
+    }
+  }
+  unit_close(in.iraw);
+  CLOSEISAM(in.iins, "KEEP");
+}
+
+}  // namespace vorn
