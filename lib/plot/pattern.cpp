@@ -444,33 +444,27 @@ void PLTHST(std::string_view HTYP, const Array1<float>& X, const Array1<float>& 
     n = PLTHST_MAXPTS;
   }
   if (n < 1) return;
-  float div = 1.0f;
-  std::string xlab = blanks(20), ylab = blanks(20);
-  switch (cols(HTYP, 3, 3)[0]) {
-    case 'T':
-      div = 1000.0f;
-      xlab = fit("TOF, msec", 20);
-      ylab = fit("Counts/Microsec.", 20);
-      break;
-    case 'C':
-      div = 100.0f;
-      xlab = fit("2-Theta, deg", 20);
-      ylab = fit("Intensity", 20);
-      break;
-    case 'E':
-      xlab = fit("Energy, keV", 20);
-      ylab = fit("Intensity", 20);
-      break;
-    default:
-      break;
-  }
+  // By the third character of the type; another type plots x as it is, without axis titles.
+  struct Units {
+    char type;
+    float divisor;
+    const char* xlab;
+    const char* ylab;
+  };
+  static constexpr Units UNITS[] = {{'T', 1000.0f, "TOF, msec", "Counts/Microsec."},
+                                    {'C', 100.0f, "2-Theta, deg", "Intensity"},
+                                    {'E', 1.0f, "Energy, keV", "Intensity"}};
+  Units u{' ', 1.0f, "", ""};
+  for (const Units& k : UNITS)
+    if (cols(HTYP, 3, 3)[0] == k.type) u = k;
   Array1<float> x(PLTHST_MAXPTS);
-  for (int i = 1; i <= n; ++i) x[i] = div == 1.0f ? X[i] : X[i] / div;
+  for (int i = 1; i <= n; ++i) x[i] = X[i] / u.divisor;
   std::string answer = "N";
   ASKSTR("Do you want to set plot ranges for the first plot (Y/<N>)?", 1, answer);
   UPSTRG(answer);
   const int iflag = answer[0] == 'Y' ? 11 : 9;
-  PLTPATT(n, x, Y, x[1], x[n], 0, Array1<float>(), Array1<float>(), iflag, TITLE, xlab, ylab, 0, Array1<int>());
+  PLTPATT(n, x, Y, x[1], x[n], 0, Array1<float>(), Array1<float>(), iflag, TITLE, fit(u.xlab, 20), fit(u.ylab, 20), 0,
+          Array1<int>());
 }
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "lib/base/stop.h"
 #include "lib/base/text.h"
 #include "tests/plot/plot_fixture.h"
 
@@ -151,6 +152,19 @@ TEST_F(SetupRun, RecordingFileIsCreatedAfresh) {
   EXPECT_FALSE(std::filesystem::is_symlink("PLOTFL.TMP"));
   EXPECT_EQ(recording(), (std::vector<std::string>{"6 slw", "[] 0 sd"}));
   PLTCLS();
+  EXPECT_FALSE(test::exists("PLOTFL.TMP"));
+}
+
+// A run that stops in the middle of a plot closes its windows and leaves no recording behind.
+TEST_F(SetupRun, StopDuringAPlot) {
+  setgraf("B\nY\nB\n");
+  EXPECT_EXIT(
+      {
+        PLTOPN();
+        PLTMOVE(0, 0);
+        stop("");
+      },
+      ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(test::exists("PLOTFL.TMP"));
 }
 
