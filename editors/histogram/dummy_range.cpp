@@ -192,15 +192,19 @@ bool time_of_flight(int iexp, const Editor& ed, Pattern& p) {
 
 void simulate_range(int iexp, Editor& ed) {
   Pattern p;
-  if (type_of(ed) == 'T') {
-    if (!time_of_flight(iexp, ed, p)) return;
-  } else if (type_of(ed) == 'C' || type_of(ed) == 'E') {
+  bool simulated = true;
+  if (type_of(ed) == 'T')
+    simulated = time_of_flight(iexp, ed, p);
+  else if (type_of(ed) == 'C' || type_of(ed) == 'E')
     p = angle_or_energy(iexp, ed);
-  } else {
-    return;
+  else
+    simulated = false;
+  if (simulated) {
+    write(iexp, ed, " NREF ", layout_write("(A,F10.4,A)", "    0", p.dmin, "    N"));
+    SETDMIN(" ", iexp, ed.ihst, ed.htype);
   }
-  write(iexp, ed, " NREF ", layout_write("(A,F10.4,A)", "    0", p.dmin, "    N"));
-  SETDMIN(" ", iexp, ed.ihst, ed.htype);
+  // Without a pattern the histogram still gets its channel record, with no points, so that
+  // the listing that follows finds it.
   ed.chans.fill(0);
   ed.chans[2] = 1;
   ed.chans[4] = ed.bank;

@@ -27,7 +27,7 @@ bool is_dummy(const Editor& ed);
 void write_chans(int iexp, const Editor& ed);
 
 // Command T of a dummy histogram: ask the range and step, write the simulated pattern's
-// records. Nothing is written when the range cannot be simulated.
+// records. When the range cannot be simulated only " CHANS" is written, with no points.
 void simulate_range(int iexp, Editor& ed);
 
 }  // namespace vorn::hstmnu
