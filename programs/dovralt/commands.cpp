@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editors/histogram/inshst.h"
+#include "editors/phase/phsmnu.h"
 #include "lib/base/units.h"
 #include "lib/datafiles/rawfile.h"
 #include "lib/expfile/expfile.h"
@@ -20,7 +21,11 @@ bool not_available(const char* what) {
 
 }  // namespace
 
-bool command_phases(int, int) { return not_available("P (edit phases)"); }
+bool command_phases(int iexp, int iterm) {
+  PHSMNU(iexp, iterm);
+  return true;
+}
+
 bool command_histogram(int iexp, int& nhst, Array1<std::string>& htyp) {
   // Work arrays for the longest bank a run reads; the histogram editor receives them too.
   static std::vector<float> yobs(MAXRAWPTS), xpos(MAXRAWPTS);
