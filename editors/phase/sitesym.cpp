@@ -142,6 +142,14 @@ void FNDSITSYM(const float XYZ[3], const SymCom& sym, int& MULT, SiteIcon& ICON,
   }
 }
 
+void site_symbol_and_multiplicity(const float XYZ[3], std::string& STSYM, int& MULT) {
+  int ipg = 0;
+  SiteIcon icon;
+  SiteFcon fcon;
+  SiteOps iops;
+  FNDSITSYM(XYZ, SYMCOM, MULT, icon, fcon, STSYM, ipg, iops);
+}
+
 void UIJSYM(const float XYZ[3], float U[6]) {
   int mult = 0, ipg = 0;
   SiteIcon icon;

@@ -39,6 +39,8 @@ void FNDSITPG(const float XYZ[3], const SymCom& sym, int& MULT, int& IPG, SiteOp
 // FNDSITPG, then the constraints of its row; a site not in the table leaves everything free.
 void FNDSITSYM(const float XYZ[3], const SymCom& sym, int& MULT, SiteIcon& ICON, SiteFcon& FCON,
                std::string& STSYM, int& IPG, SiteOps& IOPS);
+// What the atom editors show and store: the site's symbol and multiplicity in SYMCOM (FNDSITSYM).
+void site_symbol_and_multiplicity(const float XYZ[3], std::string& STSYM, int& MULT);
 // Make U (U11, U22, U33, U12, U13, U23) obey the site symmetry of XYZ in SYMCOM; each change
 // is reported on unit 6.
 void UIJSYM(const float XYZ[3], float U[6]);
