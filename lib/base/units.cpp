@@ -20,6 +20,7 @@ struct Unit {
   int fd = -1;               // direct access
   std::FILE* fp = nullptr;   // sequential
   bool scratch = false;
+  bool cut = false;          // sequential: the file already ends at the write position
 };
 
 std::map<int, Unit>& table() {
@@ -78,16 +79,29 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
   if (status == FileStatus::Old && !exists) return IO_ERR;
   if (exists && S_ISDIR(st.st_mode)) return IO_ERR;
   u.name = path;
+  // A new file is created exclusively, so an existing file (or a link planted under the
+  // name) is never opened as if it were new.
+  int create = status == FileStatus::New ? (O_CREAT | O_EXCL) : O_CREAT;
   if (access == Access::Direct) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
-    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY);
+    int fd = ::open(path.c_str(), O_RDWR | create, 0644);
+    if (fd < 0 && status != FileStatus::New) fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return IO_ERR;
     u.fd = fd;
   } else {
-    const char* mode = access == Access::Append ? "a+" : (exists ? "r+" : "w+");
-    u.fp = std::fopen(path.c_str(), mode);
-    if (!u.fp && exists && access != Access::Append) u.fp = std::fopen(path.c_str(), "r");
-    if (!u.fp) return IO_ERR;
+    int flags = access == Access::Append ? (O_RDWR | O_APPEND | create) : (O_RDWR | create);
+    int fd = ::open(path.c_str(), flags, 0644);
+    bool readonly = false;
+    if (fd < 0 && exists && status != FileStatus::New && access != Access::Append) {
+      fd = ::open(path.c_str(), O_RDONLY);
+      readonly = true;
+    }
+    if (fd < 0) return IO_ERR;
+    u.fp = fdopen(fd, readonly ? "r" : (access == Access::Append ? "a+" : "r+"));
+    if (!u.fp) {
+      ::close(fd);
+      return IO_ERR;
+    }
+    u.cut = access == Access::Append;
   }
   table()[unit] = u;
   return IO_OK;
@@ -181,6 +195,7 @@ int unit_read_line(int unit, std::string& line) {
     Unit* u = find(unit);
     if (!u || !u->fp) return IO_ERR;
     fp = u->fp;
+    if (u->access != Access::Append) u->cut = false;
   }
   line.clear();
   int c;
@@ -212,6 +227,14 @@ int write_text(int unit, std::string_view text, bool newline) {
     if (!u || !u->fp) return IO_ERR;
     fp = u->fp;
     if (injected_failure()) return IO_ERR;
+    // A sequential write ends the file after the record written, as on a tape: an old,
+    // longer file must not keep its tail.
+    if (!u->cut) {
+      std::fflush(fp);
+      long at = std::ftell(fp);
+      if (at >= 0 && ::ftruncate(fileno(fp), at) != 0) return IO_ERR;
+      u->cut = true;
+    }
   }
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), fp) != text.size()) return IO_ERR;
   if (newline && std::fputc('\n', fp) == EOF) return IO_ERR;
@@ -228,6 +251,7 @@ int unit_rewind(int unit) {
   if (u->fp) {
     std::fflush(u->fp);
     std::rewind(u->fp);
+    if (u->access != Access::Append) u->cut = false;
   }
   return IO_OK;
 }

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,31 @@ TEST(Units, DirectRecordsAndSequentialText) {
   EXPECT_EQ(unit_read(14, "(I3)", v), IO_OK);
   EXPECT_EQ(unit_read(14, "(I3)", v), IO_END);
   unit_close(14);
+}
+
+TEST(Units, SequentialWriteEndsTheFileAndNewIsExclusive) {
+  test::TempDir d;
+  std::string p = d.file("old.txt");
+  test::write_file(p, "a much longer old file\nwith a tail\n");
+  ASSERT_EQ(unit_open(17, p, FileStatus::Unknown, Access::Sequential), IO_OK);
+  unit_write_line(17, "new");
+  unit_close(17);
+  EXPECT_EQ(test::read_file(p), "new\n");
+  // read one line, then write: the file ends after the written line
+  test::write_file(p, "one\ntwo\nthree\n");
+  ASSERT_EQ(unit_open(17, p, FileStatus::Old, Access::Sequential), IO_OK);
+  std::string r;
+  unit_read_line(17, r);
+  unit_write_line(17, "TWO");
+  unit_close(17);
+  EXPECT_EQ(test::read_file(p), "one\nTWO\n");
+  ASSERT_EQ(unit_open(17, p, FileStatus::Unknown, Access::Append), IO_OK);
+  unit_write_line(17, "end");
+  unit_close(17);
+  EXPECT_EQ(test::read_file(p), "one\nTWO\nend\n");
+  ASSERT_EQ(symlink(d.file("target").c_str(), d.file("link").c_str()), 0);
+  EXPECT_NE(unit_open(18, d.file("link"), FileStatus::New, Access::Sequential), IO_OK);
+  EXPECT_FALSE(os_file_exists(d.file("target")));
 }
 
 TEST(Units, ScratchIsPrivateAndRemoved) {
