@@ -1,25 +1,22 @@
-// The editors behind the command letters. Until an editor is built its letter says so and
-// leaves the file as it is.
+// The editors behind the command letters.
 #include "programs/dovralt/commands.h"
 
 #include <vector>
 
+#include "editors/histogram/hstsel.h"
 #include "editors/histogram/inshst.h"
+#include "editors/phase/atoms.h"
 #include "editors/phase/phsmnu.h"
+#include "editors/phase/spacegroup.h"
+#include "lib/base/layout.h"
+#include "lib/base/text.h"
 #include "lib/base/units.h"
 #include "lib/datafiles/rawfile.h"
+#include "lib/dialog/dialog.h"
 #include "lib/expfile/expfile.h"
 #include "programs/dovralt/dummy.h"
 
 namespace vorn::dovralt {
-namespace {
-
-bool not_available(const char* what) {
-  unit_write(6, "(3A)", " The command ", what, " is not available in this build");
-  return false;
-}
-
-}  // namespace
 
 bool command_phases(int iexp, int iterm) {
   PHSMNU(iexp, iterm);
@@ -32,7 +29,26 @@ bool command_histogram(int iexp, int& nhst, Array1<std::string>& htyp) {
   INSHST(iexp, nhst, htyp, 0, yobs, xpos);
   return true;
 }
-bool command_atoms(int) { return not_available("A (add atoms)"); }
+bool command_atoms(int iexp) {
+  int iphase = 0, natom = 0;
+  ASKINT("Enter the phase no.", 0, iphase);
+  ASKINT("Enter the number of atoms to input", 0, natom);
+  const std::string key2 = PHSKEY(iphase) + " NATOM";
+  std::string value;
+  int nat = 0;
+  if (read_exact(iexp, key2, value) == 0 && !layout_read("(I5)", value, nat)) nat = 0;
+  RDPHSYM(iexp, iphase, SYMCOM, SPGSYM.SGSYM);  // no such phase: the run stops here
+  // The phase types of the experiment, so a macromolecular phase gets its own record form.
+  Array1<int> phtype(9, 0);
+  RDNPHAS(iexp, phtype);
+  const int type = phtype.in_range(iphase) ? phtype[iphase] : 0;
+  for (int i = 0; i < natom; ++i) {
+    std::string cmd = fit("N", 12);
+    ATMINS(iexp, key2, nat, cmd, type);
+    if (!is_blank(cmd)) ATMLST(iexp, phtype, iphase, nat, cmd);
+  }
+  return true;
+}
 bool command_dummy(int iexp, int& nhst, Array1<std::string>& htyp) {
   INSDUMHST(iexp, nhst, htyp, "INSERT");
   WRHSTTYP(iexp, nhst, htyp);
