@@ -112,6 +112,10 @@ struct Files {
   }
   std::vector<std::string> records() const { return test::read_keyed(dir.file("TEST.EXP")); }
   std::string value(const std::string& key) const { return test::keyed_value(records(), key); }
+  void expect(const std::vector<std::pair<std::string, std::string>>& want) const {
+    const auto recs = records();
+    for (const auto& [key, v] : want) EXPECT_EQ(test::keyed_value(recs, key), v) << "'" << key << "'";
+  }
 };
 
 // An experiment without histograms unless MORE gives its own count.
@@ -150,25 +154,25 @@ TEST(Inshst, TimeOfFlightBankWithItsOwnSet) {
                          " Bank  2 DIFC =    5000.00 2-theta =     90.000\n")) << r.out;
   EXPECT_FALSE(has(r.out, SET_Q));
   EXPECT_EQ(r.err, "NHST 1 PNTR\n");
-  const auto recs = f.records();
-  EXPECT_EQ(test::keyed_value(recs, " EXPR  HTYP1"), "  PNTR");
-  EXPECT_EQ(test::keyed_value(recs, "HST  1 BANK "), "    2");
-  EXPECT_EQ(test::keyed_value(recs, "HST  1  HNAM"), "  TOF test data");
-  EXPECT_EQ(test::keyed_value(recs, "HST  1  HFIL"), "  data.raw");
-  EXPECT_EQ(test::keyed_value(recs, "HST  1  IFIL"), "  inst.prm");
-  // Counts per microsecond: 4/10 and 8/10 (the last point takes the width before it).
-  EXPECT_EQ(test::keyed_value(recs, "HST  1 CHANS"),
-            "         0         1         0" + layout_write("(I10)", counts_checksum(std::vector<float>{0.4f, 0.8f})) +
-                "         2");
-  // The set's four records under the same field names, whole; none of set 1.
-  EXPECT_EQ(test::keyed_value(recs, "HST  1 ICONS"), "   5000.00      1.00     -2.00");
-  EXPECT_EQ(test::keyed_value(recs, "HST  1BNKPAR"), "     1.500    90.000");
-  EXPECT_EQ(test::keyed_value(recs, "HST  1I ITYP"), "    0    1.0000   20.0000         7");
-  EXPECT_EQ(test::keyed_value(recs, "HST  1ICOFF1"), LONG68);
-  EXPECT_EQ(test::keyed_value(recs, "HST  1PRCF1 "), "<missing>");
-  // The default records follow.
-  EXPECT_EQ(test::keyed_value(recs, "HST  1BAKGD "), "    4    4    Y    0    Y");
-  EXPECT_EQ(test::keyed_value(recs, "HST  1 ICONR"), "   5000.00      1.00     -2.00");
+  const std::string sum = layout_write("(I10)", counts_checksum(std::vector<float>{0.4f, 0.8f}));
+  f.expect({
+      {" EXPR  HTYP1", "  PNTR"},
+      {"HST  1 BANK ", "    2"},
+      {"HST  1  HNAM", "  TOF test data"},
+      {"HST  1  HFIL", "  data.raw"},
+      {"HST  1  IFIL", "  inst.prm"},
+      // Counts per microsecond: 4/10 and 8/10 (the last point takes the width before it).
+      {"HST  1 CHANS", "         0         1         0" + sum + "         2"},
+      // The set's four records under the same field names, whole; none of set 1.
+      {"HST  1 ICONS", "   5000.00      1.00     -2.00"},
+      {"HST  1BNKPAR", "     1.500    90.000"},
+      {"HST  1I ITYP", "    0    1.0000   20.0000         7"},
+      {"HST  1ICOFF1", LONG68},
+      {"HST  1PRCF1 ", "<missing>"},
+      // The default records follow.
+      {"HST  1BAKGD ", "    4    4    Y    0    Y"},
+      {"HST  1 ICONR", "   5000.00      1.00     -2.00"},
+  });
 }
 
 TEST(Inshst, ConstantWavelengthAsksTheSet) {
@@ -182,9 +186,11 @@ TEST(Inshst, ConstantWavelengthAsksTheSet) {
                              " Scan  1 Lambda-1 =    1.54060 Lambda-2 =    1.54440 Polariz. =    0.50000\n"))
       << r.out;
   EXPECT_EQ(r.err, "NHST 1 PXCR\n");
-  EXPECT_EQ(f.value("HST  1 BANK "), "    1");
-  EXPECT_EQ(f.value("HST  1 CHANS"), "         0         1         0 260046848         2");
-  EXPECT_EQ(f.value("HST  1PRCF11"), "   0.100000E+01   0.200000E+01   0.300000E+01   0.400000E+01");
+  f.expect({
+      {"HST  1 BANK ", "    1"},
+      {"HST  1 CHANS", "         0         1         0 260046848         2"},
+      {"HST  1PRCF11", "   0.100000E+01   0.200000E+01   0.300000E+01   0.400000E+01"},
+  });
 }
 
 // Paths that end the insertion with the experiment as it was.
@@ -264,21 +270,24 @@ TEST(Inshst, ReplacesAHistogram) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_FALSE(has(r.out, "WARNING")) << r.out;
   EXPECT_EQ(r.err, "NHST 3 PXCR PXCR PNTR\n");
-  const auto recs = f.records();
-  EXPECT_EQ(test::keyed_value(recs, " EXPR  HTYP1"), "  PXCR PXCR PNTR");
-  EXPECT_EQ(test::keyed_value(recs, "HST  3 BANK "), "    2");
-  EXPECT_EQ(test::keyed_value(recs, "HST  3 DUMMY"), "<missing>");
-  EXPECT_EQ(test::keyed_value(recs, "HST  3MINE  "), "  kept");
-  EXPECT_EQ(test::keyed_value(recs, "HST  4 BANK "), "<missing>");
+  f.expect({
+      {" EXPR  HTYP1", "  PXCR PXCR PNTR"},
+      {"HST  3 BANK ", "    2"},
+      {"HST  3 DUMMY", "<missing>"},
+      {"HST  3MINE  ", "  kept"},
+      {"HST  4 BANK ", "<missing>"},
+  });
 }
 
 TEST(Inshst, PhasesGetTheirPairRecordsFromTheSet) {
   Files f(experiment({" EXPR NPHAS     1    0    0    0    0    0    0    0    0"}), TOF_RAW, tof_instrument());
   test::RunResult r = run_inshst(f.dir, 0, FILES + "1\nX\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(f.value("HAP1 1PRCF  "), "    1    6   0.01000");
-  EXPECT_EQ(f.value("HAP1 1PRCF 1"), LONG68);
-  EXPECT_EQ(f.value("HAP1 1PRCF 2"), "   0.500000E+01   0.600000E+01");
+  f.expect({
+      {"HAP1 1PRCF  ", "    1    6   0.01000"},
+      {"HAP1 1PRCF 1", LONG68},
+      {"HAP1 1PRCF 2", "   0.500000E+01   0.600000E+01"},
+  });
 }
 
 TEST(Inshst, MissingFilesAndRecordsStopTheRun) {
