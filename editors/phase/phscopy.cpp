@@ -13,10 +13,6 @@
 namespace vorn::phase_menu {
 namespace {
 
-constexpr int MACROMOLECULAR = 4;
-
-void say(std::string_view line) { unit_write(SCREEN, "(A)", line); }
-
 // The other file holds an index slot while it is open; only CLOSEISAM gives the slot back.
 class SourceFile {
  public:

@@ -10,7 +10,6 @@
 #include "editors/phase/phsmnu_internal.h"
 #include "editors/phase/spacegroup.h"
 #include "lib/base/layout.h"
-#include "lib/base/stop.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
 #include "lib/dialog/dialog.h"
@@ -20,10 +19,6 @@ namespace vorn {
 namespace {
 
 using namespace phase_menu;
-
-constexpr int MACROMOLECULAR = 4;
-
-void say(std::string_view line) { unit_write(SCREEN, "(A)", line); }
 
 std::string need_name(int iexp, int n) {
   const std::string key = phase_key(n, "  PNAM");

@@ -11,8 +11,11 @@ namespace vorn::phase_menu {
 
 constexpr int NPHASES = 9;
 constexpr int SCREEN = 6;
+constexpr int MACROMOLECULAR = 4;  // the phase type whose atoms are one record each
 extern const std::string NPHAS_KEY;  // " EXPR NPHAS "
 
+// One line on the terminal.
+void say(std::string_view line);
 // Key of a phase record: 'CRSn  ' followed by the 6-character field name.
 std::string phase_key(int n, std::string_view field);
 // The phase name of a 'CRSn    PNAM' value (value columns 3-68).

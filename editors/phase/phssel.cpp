@@ -15,6 +15,8 @@ namespace phase_menu {
 
 const std::string NPHAS_KEY = " EXPR NPHAS ";
 
+void say(std::string_view line) { unit_write(SCREEN, "(A)", line); }
+
 std::string phase_key(int n, std::string_view field) { return PHSKEY(n) + std::string(field); }
 
 std::string phase_name(const std::string& value) { return cols(value, 3, 68); }
@@ -69,7 +71,7 @@ void PHSSEL(const Array1<int>& PHTYPE, int& IPHASE) {
   ASKINT(" Enter phase number", 1, IPHASE);
   while (IPHASE < 1 || IPHASE > NPHASES || IPHASE > PHTYPE.size() || PHTYPE[IPHASE] <= 0)
     ASKINT(" Phase not found. Enter a new phase number", 0, IPHASE);
-  unit_write(SCREEN, "(A)", " New phase selected");
+  say(" New phase selected");
 }
 
 void PHSDEL(int IEXP, int& NPH, Array1<int>& PHTYPE) {
@@ -93,14 +95,14 @@ void PHSDEL(int IEXP, int& NPH, Array1<int>& PHTYPE) {
     return;
   }
   if (natom >= 1) {
-    unit_write(SCREEN, "(A)", " *** Atoms must be deleted from this phase first - ERROR - ***");
+    say(" *** Atoms must be deleted from this phase first - ERROR - ***");
     return;
   }
   const std::string name_key = phase_key(n, "  PNAM");
   if (read_exact(IEXP, name_key, value) != 0) STPBADKEY(IEXP, name_key, 1);
-  unit_write(SCREEN, "(A)", " Phase name:");
+  say(" Phase name:");
   unit_write(SCREEN, "(2A)", " ", phase_name(value));
-  unit_write(SCREEN, "(A)", " deleted");
+  say(" deleted");
 
   for (const std::string& prefix : {layout_write("(A,I1)", "CRS", n), layout_write("(A,I1)", "HAP", n)})
     while (delete_prefix(IEXP, prefix) == 0) {
