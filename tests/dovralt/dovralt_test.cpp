@@ -111,7 +111,6 @@ TEST(Dovralt, CommandsWithoutTheirEditorChangeNothing) {
   struct Case {
     std::string answer, line;
   } cases[] = {{"P\n", " The command P (edit phases) is not available in this build"},
-               {"H\n", " The command H (insert a histogram) is not available in this build"},
                {"A\n", " The command A (add atoms) is not available in this build"},
                {"p\n", ""},
                {"\n", ""},

@@ -120,7 +120,7 @@ struct Files {
 
 // An experiment without histograms unless MORE gives its own count.
 std::vector<std::string> experiment(const std::vector<std::string>& more = {}) {
-  std::vector<std::string> lines = {"     VERSION     6"};
+  std::vector<std::string> lines = {"     VERSION    6"};
   bool counted = false;
   for (const auto& l : more) counted = counted || l.rfind(" EXPR  NHST ", 0) == 0;
   if (!counted) lines.push_back(" EXPR  NHST     0");

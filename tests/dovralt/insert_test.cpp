@@ -1,0 +1,106 @@
+// DOVRALT command H: a histogram inserted from a raw data file and an instrument parameter file.
+#include <gtest/gtest.h>
+
+#include "tests/support/support.h"
+
+namespace vorn {
+namespace {
+
+bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+
+// The whole 80-character record of KEY; empty when absent.
+std::string record(const std::vector<std::string>& recs, const std::string& key) {
+  for (const auto& r : recs)
+    if (r.compare(0, 12, key) == 0) return r;
+  return "";
+}
+
+struct Session {
+  test::TempDir dir;
+  explicit Session(const std::vector<std::string>& raw, const std::vector<std::string>& instrument) {
+    test::write_keyed(dir.file("ABC.EXP"), {"      DESCR   Insertion", "     VERSION    6", " EXPR  NHST     0",
+                                            "ZZZZZZZZZZZZ  Last EXP file record"});
+    test::write_keyed(dir.file("data.raw"), raw);
+    test::write_keyed(dir.file("inst.prm"), instrument);
+  }
+  // Command H for bank BANK (and set SET for constant-wavelength data); X leaves the editor.
+  test::RunResult insert(const std::string& answers) {
+    return test::run(test::bin("dovralt"), {"abc"}, "H\ndata.raw\ninst.prm\n" + answers + "X\n", dir.path());
+  }
+  std::vector<std::string> records() const { return test::read_keyed(dir.file("ABC.EXP")); }
+};
+
+const std::vector<std::string> PXC_RAW = {"T", "BANK 1 2 2 CONS 1000 5 0 0 FXY", "1000 1.0", "1005 2.0"};
+const std::vector<std::string> PXC_INSTRUMENT = {
+    "INS   BANK      1",
+    "INS   HTYPE   PXCR",
+    "INS  1 ICONS   1.54060   1.54440       0.0                 0.5    0       0.5",
+    "INS  1I ITYP    0    0.0000  180.0000         1",
+    "INS  1PRCF1     2    6    0.0100",
+    "INS  1PRCF11   0.100000E+01   0.200000E+01   0.300000E+01   0.400000E+01",
+    "INS  1PRCF12   0.500000E+01   0.600000E+01",
+};
+
+TEST(DovraltInsert, ConstantWavelengthHistogram) {
+  Session run(PXC_RAW, PXC_INSTRUMENT);
+  test::RunResult r = run.insert("1\n1\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, " Enter scan number desired (<0 for list, 0 to quit) >")) << r.out;
+  const auto recs = run.records();
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {" EXPR  NHST ", "    1"},
+      {" EXPR  HTYP1", "  PXCR"},
+      {"HST  1  HNAM", "  T"},
+      {"HST  1  HFIL", "  data.raw"},
+      {"HST  1  IFIL", "  inst.prm"},
+      {"HST  1 CHANS", "         0         1         0 260046848         2"},
+      {"HST  1 BANK ", "    1"},
+      // the set, copied
+      {"HST  1 ICONS", "   1.54060   1.54440       0.0                 0.5    0       0.5"},
+      {"HST  1I ITYP", "    0    0.0000  180.0000         1"},
+      {"HST  1PRCF1 ", "    2    6    0.0100"},
+      {"HST  1PRCF12", "   0.500000E+01   0.600000E+01"},
+      // the default records
+      {"HST  1BAKGD ", "    2    3    Y    0    Y"},
+      {"HST  1OMEGA ", "    0.0000    Y"},
+      {"HST  1 ICONR", "   1.54060   1.54440       0.0                 0.5    0       0.5"},
+  };
+  for (const auto& [key, value] : want) EXPECT_EQ(test::keyed_value(recs, key), value) << "'" << key << "'";
+  const std::string history = record(recs, "    HSTRY  1");
+  ASSERT_EQ(history.size(), 80u);
+  EXPECT_EQ(history.substr(12 + 38, 6), "P  H  ");
+  EXPECT_EQ(history.substr(12 + 44), std::string(24, ' '));
+}
+
+TEST(DovraltInsert, TimeOfFlightBankTwo) {
+  Session run({"TOF", "BANK 1 2 2 CONS 1000 5 0 0 FXY", "1000 1.0", "1005 2.0", "BANK 2 2 2 CONS 2000 10 0 0 FXY",
+           "2000 4.0", "2010 8.0"},
+          {"INS   BANK      2", "INS   HTYPE   PNTR", "INS  1 ICONS   7000.00      0.00      0.00",
+           "INS  1BNKPAR     1.500   150.000", "INS  2 ICONS   5000.00      1.00     -2.00",
+           "INS  2BNKPAR     1.500    90.000"});
+  test::RunResult r = run.insert("2\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, " Enter bank number desired (<0 for list, 0 to quit) >")) << r.out;
+  EXPECT_TRUE(has(r.out, " Bank  2 DIFC =    5000.00 2-theta =     90.000\n")) << r.out;
+  const auto recs = run.records();
+  EXPECT_EQ(test::keyed_value(recs, " EXPR  HTYP1"), "  PNTR");
+  EXPECT_EQ(test::keyed_value(recs, "HST  1 BANK "), "    2");
+  EXPECT_EQ(test::keyed_value(recs, "HST  1BNKPAR"), "     1.500    90.000");
+}
+
+TEST(DovraltInsert, SameBankTwiceWarnsAndInserts) {
+  Session run(PXC_RAW, PXC_INSTRUMENT);
+  test::RunResult first = run.insert("1\n1\n");
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_FALSE(has(first.out, "identical")) << first.out;
+  test::RunResult second = run.insert("1\n1\n");
+  ASSERT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_TRUE(has(second.out, " WARNING - this histogram is identical to histogram number  1\n")) << second.out;
+  const auto recs = run.records();
+  EXPECT_EQ(test::keyed_value(recs, " EXPR  HTYP1"), "  PXCR PXCR");
+  EXPECT_EQ(test::keyed_value(recs, "HST  2 CHANS"), "         0         1         0 260046848         2");
+  EXPECT_EQ(record(recs, "    HSTRY  2").substr(12 + 38, 6), "P  H  ");
+}
+
+}  // namespace
+}  // namespace vorn
