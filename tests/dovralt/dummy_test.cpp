@@ -136,7 +136,8 @@ TEST(Dummy, UnusableRangesAndStepsAreRefused) {
   } cases[] = {
       {"zero step", PNC, "10 100 0\n10 100 0.5\n", " *** ERROR - The step size must be greater than zero ***",
        "       181  CONST     1000.000    50.000"},
-      {"negative TOF step", tof(), "C\n2 18 -1\n2 18 0.25\n", " *** ERROR - The step size must be greater than zero ***",
+      {"negative TOF step", tof(), "C\n2 18 -1\n2 18 0.25\n",
+       " *** ERROR - The step size must be greater than zero ***",
        "        65  CONST     2000.000   250.000"},
       {"zero resolution", tof(), "L\n0\n0.0005\n2 18\n", " *** ERROR - The resolution must be greater than zero ***",
        "      4394  SLOG       2000.00  18000.00  0.000500"},

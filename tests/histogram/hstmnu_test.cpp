@@ -166,7 +166,8 @@ std::vector<std::string> with_phase(const std::string& type, const std::string& 
                                     const std::string& a, int flag, const std::vector<std::string>& extra = {}) {
   std::vector<std::string> more = {rec("CRS1  SG SYM", "  " + sg), rec("CRS1  ABC   ", a + a + a),
                                    rec("CRS1  ANGLES", "    90.000    90.000    90.000"),
-                                   rec("HST  1 NPHAS", "    " + std::to_string(flag) + "    0    0    0    0    0    0    0    0")};
+                                   rec("HST  1 NPHAS", "    " + std::to_string(flag) +
+                                                           "    0    0    0    0    0    0    0    0")};
   more.insert(more.end(), extra.begin(), extra.end());
   return inserted(type, icons, more);
 }
@@ -263,6 +264,38 @@ TEST_F(Hstmnu, NoMagneticLimitWithoutAMagneticPhase) {
   run("", [] { SETDMIN(" ", OpenExperiment::UNIT, 1, "PNCR"); });
   EXPECT_EQ(plain.value("HST  1MNREF "), "<missing>");
   EXPECT_FALSE(shown("magnetic")) << last;
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// Chosen by number, a histogram's raw data are read again into the caller's arrays; a raw file
+// that has gone is asked for, and the new name is kept.
+TEST_F(Hstmnu, ChosenHistogramIsReadAgain) {
+  const std::string raw = dir.file("RAW.DAT");
+  test::write_file(raw, "Raw title\nBANK 1 3 3 CONS 1000 5 0 0 FXY\n1000 4\n1005 6\n1010 8\n");
+  std::vector<std::string> lines = inserted("PNCR", LAMBDA, {rec("HST  1  HFIL", "  GONE.DAT")});
+  lines.insert(lines.begin() + 1, rec(" EXPR  HTYP1", "  PNCR PNCR"));
+  lines.erase(lines.begin() + 2);
+  lines.insert(lines.end() - 1, {rec("HST  2 BANK ", "    1"), rec("HST  2 ICONS", LAMBDA)});
+  OpenExperiment exp(lines);
+  Array1<std::string> htyp(MAXHST, std::string(4, ' '));
+  htyp[1] = "PNCR";
+  htyp[2] = "PNCR";
+  int ihst = 0;
+  float y[10] = {}, x[10] = {};
+  run("1\n" + raw + "\nY\nX\n",
+      [&] { HSTMNU(OpenExperiment::UNIT, 2, htyp, ihst, std::span<float>(y), std::span<float>(x)); });
+  EXPECT_EQ(ihst, 1);
+  EXPECT_TRUE(shown(" The raw data file is: GONE.DAT\n")) << last;
+  EXPECT_TRUE(shown(" Reading histogram - please wait\n")) << last;
+  EXPECT_EQ(exp.value("HST  1  HFIL"), "  " + raw);
+  EXPECT_EQ(exp.value("HST  1 CHANS"), "         0         2         0     12345         3    4  777");
+  EXPECT_EQ(y[0] + y[1] + y[2], 18.0f);
+  EXPECT_TRUE(shown(" There are     3 channels in the spectrum\n")) << last;
 }
 
 }  // namespace
