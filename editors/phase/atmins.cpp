@@ -99,12 +99,14 @@ void remember_coordinates(const Atom& a) {
   memory.z = a.Z;
 }
 
-bool insert_standard(int iexp, std::string_view prefix, int serial) {
+enum class Inserted { Yes, SerialInUse, NoType };
+
+Inserted insert_standard(int iexp, std::string_view prefix, int serial) {
   const std::string key = atom_key(prefix, serial);
   AtomRec a;
   if (RDATOM(iexp, key, a) == 0) {
     not_unique(serial);
-    return false;
+    return Inserted::SerialInUse;
   }
   a = AtomRec{};
   a.FXU = "000 ";
@@ -113,7 +115,7 @@ bool insert_standard(int iexp, std::string_view prefix, int serial) {
   static const char* const help[] = {" TYPE  - atom type", " X,Y,Z - fractional crystallographic coordinates",
                                      " FRAC  - atom fraction on this site",
                                      "         (default = 1.0; terminate with / after entry of Z)", nullptr};
-  if (!ask_type(iexp, "Enter TYPE, X, Y, Z, FRAC or <?> for help|", help, a.TYPE)) return false;
+  if (!ask_type(iexp, "Enter TYPE, X, Y, Z, FRAC or <?> for help|", help, a.TYPE)) return Inserted::NoType;
   ask_coordinates(a, {"Enter X,Y,Z and FRAC", "Enter Y,Z and FRAC", "Enter Z and FRAC"});
   a.FRAC = 1.0f;
   ASKREAL("Enter FRAC (/ for default = 1.0)", 1, a.FRAC);
@@ -157,15 +159,15 @@ bool insert_standard(int iexp, std::string_view prefix, int serial) {
   a.MULT = static_cast<float>(mult);
   WRATOM(iexp, key, a);
   remember_coordinates(a);
-  return true;
+  return Inserted::Yes;
 }
 
-bool insert_macro(int iexp, std::string_view prefix, int serial) {
+Inserted insert_macro(int iexp, std::string_view prefix, int serial) {
   const std::string key = macro_atom_key(prefix, serial);
   MacAtom a;
   if (RDMACATM(iexp, key, a) == 0) {
     not_unique(serial);
-    return false;
+    return Inserted::SerialInUse;
   }
   a = MacAtom{};
   a.FXU = "000";
@@ -173,7 +175,7 @@ bool insert_macro(int iexp, std::string_view prefix, int serial) {
 
   static const char* const help[] = {" TYPE  - atom type", " X,Y,Z - fractional crystallographic coordinates",
                                      " UISO  - isotropic thermal parameter", nullptr};
-  if (!ask_type(iexp, "Enter TYPE, X, Y, Z, FRAC, UISO or <?> for help|", help, a.TYPE)) return false;
+  if (!ask_type(iexp, "Enter TYPE, X, Y, Z, FRAC, UISO or <?> for help|", help, a.TYPE)) return Inserted::NoType;
   ask_coordinates(a, {"Enter X,Y,Z, FRAC and UISO", "Enter Y,Z, FRAC and UISO", "Enter Z, FRAC and UISO"});
   a.FRAC = 1.0f;
   ASKREAL("Enter FRAC and UISO", 1, a.FRAC);
@@ -196,7 +198,7 @@ bool insert_macro(int iexp, std::string_view prefix, int serial) {
   remember_coordinates(a);
   memory.resno = a.RESNO;
   memory.grp = a.GRP;
-  return true;
+  return Inserted::Yes;
 }
 
 }  // namespace
@@ -240,8 +242,9 @@ void ATMINS(int IEXP, std::string_view NKEY, int& NATOM, std::string& CMD, int P
     return;
   }
 
-  const bool done = PHTYPE == PHASE_MACRO ? insert_macro(IEXP, prefix, n1) : insert_standard(IEXP, prefix, n1);
-  if (!done) return;
+  const Inserted done = PHTYPE == PHASE_MACRO ? insert_macro(IEXP, prefix, n1) : insert_standard(IEXP, prefix, n1);
+  if (done == Inserted::NoType) CMD = blanks(12);  // the atom data file could not be read: no atom
+  if (done != Inserted::Yes) return;
   memory.lastser = n1;
   NATOM = NATOM + 1;
   WRITEXP(IEXP, fit(NKEY, 12), layout_write("(I5)", NATOM));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,24 @@ TEST_F(Atoms, HelpsAndDefaultNames) {
                      "      - give either UISO (one value given, default = 0.01) or\n"
                      "      - U11, U22, U33, U12, U13 and U23 (six values given)\n"),
             1);
+}
+
+TEST_F(Atoms, TypeThatCannotBeSetUpInsertsNothing) {
+  // a type not yet registered and no readable atom data file
+  const char* old = std::getenv("VORN");
+  const std::string saved = old ? old : "";
+  setenv("VORN", dir.file("nowhere").c_str(), 1);
+  open(types_and({rec("CRS1   NATOM", "    0")}));
+  type("NI 0 0 0 / / I /\n");
+  int natom = 0;
+  EXPECT_EQ(insert("N", natom), blanks(12));  // nothing to list
+  EXPECT_EQ(natom, 0);
+  EXPECT_EQ(value("CRS1  AT  1A"), "<missing>");
+  EXPECT_EQ(value("CRS1   NATOM"), "    0");
+  if (old)
+    setenv("VORN", saved.c_str(), 1);
+  else
+    unsetenv("VORN");
 }
 
 TEST_F(Atoms, CoordinatesDefaultToThePreviousAtom) {
