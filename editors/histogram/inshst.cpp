@@ -48,6 +48,7 @@ struct Insertion {
   std::string ht, word;  // the instrument's type and "bank" or "scan"
   int nbank = 0, ibank = 0, iset = 0, nchan = 0, cksum = 0;
   std::string title = std::string(66, ' ');
+  std::string rawnam = std::string(66, ' '), insnam = std::string(66, ' ');
   bool cw() const { return ht[2] == 'C'; }
   bool same_type(const std::string& t) const { return cols(t, 1, 3) == cols(ht, 1, 3); }
 };
@@ -162,19 +163,46 @@ bool profile_records_ready(const Insertion& in, int n) {
   return true;
 }
 
-void write_histogram(const Insertion& in, int n, Array1<std::string>& htyp, int nhst, const std::string& rawnam,
-                     const std::string& insnam) {
+void write_histogram(const Insertion& in, int n, Array1<std::string>& htyp, int nhst) {
   htyp[n] = cols(in.ht, 1, 3) + "R";
   WRHSTTYP(in.iexp, nhst, htyp);
   const std::string hst = HSTKEY(n);
   WRITEXP(in.iexp, hst + "  HNAM", "  " + in.title);
-  WRITEXP(in.iexp, hst + "  HFIL", "  " + fit(rawnam, 66));
-  WRITEXP(in.iexp, hst + "  IFIL", "  " + fit(insnam, 66));
+  WRITEXP(in.iexp, hst + "  HFIL", "  " + in.rawnam);
+  WRITEXP(in.iexp, hst + "  IFIL", "  " + in.insnam);
   WRITEXP(in.iexp, hst + " CHANS", layout_write("(5I10)", 0, 1, 0, in.cksum, in.nchan));
   WRITEXP(in.iexp, hst + " BANK ", layout_write("(I5)", in.ibank));
   copy_instrument_set(in.iins, in.iset, in.iexp, n);
   // Measured data replacing a dummy histogram make it an ordinary one.
   delete_exact(in.iexp, hst + " DUMMY");
+}
+
+// From the bank read to the histogram written: the set, the checks, then the records.
+void insert_bank(Insertion& in, int& nhst, Array1<std::string>& htyp, int known, int ihst, std::span<float> yobs,
+                 std::span<float> xpos) {
+  choose_set(in);
+  if (!has_icons(in.iins, in.iset)) {
+    say(" Instrument parameter data not found for this " + in.word);
+    return;
+  }
+  const IconsLine line = icons_line(in.iins, in.iset, in.ht, in.ht[2] == 'T' ? " Bank " : " Scan ", in.ibank);
+  if (!line.text.empty()) say(line.text);
+  const bool refused = shared_set_refused(in, known, htyp, ihst);
+  in.nchan = std::clamp(in.nchan, 0, static_cast<int>(std::min(yobs.size(), xpos.size())));
+  in.cksum = counts_checksum(yobs.first(static_cast<std::size_t>(in.nchan)));
+  warn_identical(in, known, htyp, ihst);  // only warns, even after a refusal
+  if (refused) return;
+  const int n = ihst > 0 ? ihst : known + 1;
+  if (!profile_records_ready(in, n)) {
+    unit_write(6, "(A,I2,A)", " *** Instrument parameter set", in.iset,
+               " has no profile coefficients \"PRCF1\" - histogram not inserted ***");
+    return;
+  }
+  nhst = std::max(known, n);
+  write_histogram(in, n, htyp, nhst);
+  HSTDEF(in.iexp);
+  int edit = n;
+  HSTMNU(in.iexp, 0, htyp, edit, yobs, xpos);
 }
 
 }  // namespace
@@ -201,9 +229,8 @@ void INSHST(int iexp, int& nhst, Array1<std::string>& htyp, int ihst, std::span<
 
   Insertion in;
   in.iexp = iexp;
-  std::string rawnam(66, ' '), insnam(66, ' ');
-  in.iraw = open_named("Enter raw histogram input file name", rawnam, "RAW");
-  in.iins = open_named("Enter instrument parameter file name", insnam, "INST");
+  in.iraw = open_named("Enter raw histogram input file name", in.rawnam, "RAW");
+  in.iins = open_named("Enter instrument parameter file name", in.insnam, "INST");
 
   std::string value;
   if (read_exact(in.iins, "INS   HTYPE ", value) != 0) STPBADKEY(in.iins, "INS   HTYPE ", 1);
@@ -213,34 +240,11 @@ void INSHST(int iexp, int& nhst, Array1<std::string>& htyp, int ihst, std::span<
   layout_read("(I5)", value, in.nbank);
   in.nbank = std::clamp(in.nbank, 0, MAXSET);
 
-  say(" The raw data file is : " + trim_right(rawnam));
+  say(" The raw data file is : " + trim_right(in.rawnam));
   in.ibank = last_bank;
   const bool got = read_bank(in, yobs, xpos);
   last_bank = in.ibank;
-  if (got) {
-    choose_set(in);
-    if (!has_icons(in.iins, in.iset)) {
-      say(" Instrument parameter data not found for this " + in.word);
-    } else {
-      const IconsLine line = icons_line(in.iins, in.iset, in.ht, in.ht[2] == 'T' ? " Bank " : " Scan ", in.ibank);
-      if (!line.text.empty()) say(line.text);
-      const bool refused = shared_set_refused(in, known, htyp, ihst);
-      in.nchan = std::clamp(in.nchan, 0, static_cast<int>(std::min(yobs.size(), xpos.size())));
-      in.cksum = counts_checksum(yobs.first(static_cast<std::size_t>(in.nchan)));
-      warn_identical(in, known, htyp, ihst);
-      const int n = ihst > 0 ? ihst : known + 1;
-      if (!refused && !profile_records_ready(in, n)) {
-        unit_write(6, "(A,I2,A)", " *** Instrument parameter set", in.iset,
-                   " has no profile coefficients \"PRCF1\" - histogram not inserted ***");
-      } else if (!refused) {
-        nhst = std::max(known, n);
-        write_histogram(in, n, htyp, nhst, rawnam, insnam);
-        HSTDEF(iexp);
-        int edit = n;
-        HSTMNU(iexp, 0, htyp, edit, yobs, xpos);
-      }
-    }
-  }
+  if (got) insert_bank(in, nhst, htyp, known, ihst, yobs, xpos);
   unit_close(in.iraw);
   CLOSEISAM(in.iins, "KEEP");
 }
