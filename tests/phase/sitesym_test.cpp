@@ -284,6 +284,25 @@ TEST(SiteSymmetry, EverySiteAgreesWithItsStabiliser) {
 
 class Uijsym : public test::Terminal {};
 
+TEST_F(Uijsym, SiteNotInTheTableIsReportedAndLeftFree) {
+  // a four-fold axis without its two-fold square is no group the table knows
+  SymCom s;
+  s.NOPS = 2;
+  s.NCENT = 1;
+  s.LAUE = 4;
+  SymOp four;
+  parse_triplet("-y,x,z", four);
+  pack_op(s.OPS, 1, SymOp::identity(), 1);
+  pack_op(s.OPS, 2, four, 1);
+  const Site site = site_of(s, {0, 0, 0.3f});
+  EXPECT_EQ(take_screen(), " *** ISYM =       2048 is not in the table.  ***\n");
+  EXPECT_EQ(site.stsym, "ERROR   ");
+  EXPECT_EQ(site.ipg, 0);
+  EXPECT_EQ(site.mult, 1);
+  EXPECT_EQ(xyz_par(site), (std::array<int, 3>{1, 2, 3}));
+  EXPECT_EQ(uij_par(site), (std::array<int, 6>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(Uijsym, ResetsEveryValueTheSiteForbidsAndSaysSo) {
   struct Case {
     const char* group;
