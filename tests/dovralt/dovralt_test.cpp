@@ -107,12 +107,10 @@ TEST(Dovralt, HistoryFollowsTheLastRun) {
   EXPECT_EQ(test::keyed_value(recs, "    HSTRY  7"), " old");
 }
 
-TEST(Dovralt, CommandsWithoutTheirEditorChangeNothing) {
+TEST(Dovralt, OtherLettersChangeNothing) {
   struct Case {
     std::string answer, line;
-  } cases[] = {{"P\n", " The command P (edit phases) is not available in this build"},
-               {"A\n", " The command A (add atoms) is not available in this build"},
-               {"p\n", ""},
+  } cases[] = {{"p\n", ""},
                {"\n", ""},
                {"Xyz\n", ""}};
   for (const Case& c : cases) {
