@@ -192,7 +192,7 @@ void CELCMP(int IEXP, int IPHASE, [[maybe_unused]] const Array1<int>& PHTYPE) {
   }
   const std::string pkey = PHSKEY(IPHASE);
   const float vol = cell_volume(IEXP, pkey);
-  const MenuSpec menu{
+  const MenuDef menu{
       "Enter unit cell composition edit command (<?>,$,C,E,F,L,X)",
       {" Unit cell composition editing commands:", "  <?> - Type this help listing", "  $   - Enter DCL command",
        "  C   - Change unit cell composition", "  E   - Edit unit cell composition data",

@@ -143,11 +143,11 @@ bool choose_phase(const Array1<int>& phtype, int& iphase) {
   return iphase >= 1 && iphase <= NPHASES && phtype[iphase] > 0;
 }
 
-MenuSpec menu_for(bool phases) {
-  MenuSpec spec;
-  spec.prompt = phases ? "Enter phase edit command(<?>,$,D,E,F,M,I,L,R,S,X)" : "Enter phase edit command(<?>,$,I,R)";
-  spec.letters = phases ? "DEFILMRSX" : "IRX";
-  std::vector<std::string>& h = spec.help;
+MenuDef menu_for(bool phases) {
+  MenuDef menu;
+  menu.prompt = phases ? "Enter phase edit command(<?>,$,D,E,F,M,I,L,R,S,X)" : "Enter phase edit command(<?>,$,I,R)";
+  menu.letters = phases ? "DEFILMRSX" : "IRX";
+  std::vector<std::string>& h = menu.help;
   h = {" Phase editing commands:", "  <?> - Type this help listing", "  $   - Enter DCL command"};
   if (phases) {
     h.push_back("  D n - Delete all data for phase \"n\"");
@@ -165,7 +165,7 @@ MenuSpec menu_for(bool phases) {
     h.push_back("  X   - Exit to MORLAN main menu");
   }
   h.push_back(" At least one phase must be defined before leaving this menu");
-  return spec;
+  return menu;
 }
 
 int count_phases(const Array1<int>& phtype) {

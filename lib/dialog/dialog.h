@@ -57,7 +57,7 @@ float PRSRFLD(const std::string& text, int nchar, int& ierr);
 void read_free_reals(int n, float* values);
 
 // ---- one-letter menus ----
-struct MenuSpec {
+struct MenuDef {
   std::string_view prompt;             // the question, as for ASKSTR
   std::vector<std::string> help;       // help listing, written one line each
   std::string_view letters;            // letters offered now (upper case), e.g. "DEFILMRSX"
@@ -70,10 +70,12 @@ struct MenuSpec {
   std::string_view error_line;
   std::string_view illegal_tail = " - try again ***";
 };
+// Former name, kept while callers move to MenuDef.
+using MenuSpec = MenuDef;
 // Ask until an offered letter is answered; returns it upper-cased. The first question uses
 // `mode` (1: take the next token of the line, 0: fresh line). The rest of the answer line stays
 // in INPCOM, so arguments such as 'D 5' are taken by the caller's next question (MODE 1).
-char menu_ask(const MenuSpec& spec, int mode = 1);
+char menu_ask(const MenuDef& menu, int mode = 1);
 
 // ---- banner, pages, services ----
 void PRGBNR(int iout, std::string_view prgnam, std::string_view descr);
