@@ -49,11 +49,12 @@ void write_pair(int iexp, int p, int h, const std::string& damp) {
   // leave a pair header that later runs would take as a complete pair.
   std::vector<std::string> coef;
   for (int k = 1; k <= prcf_nrec(prcf_ncof(header)); ++k) {
-    const std::string digit = std::to_string(k);
+    const std::string digit = layout_write("(I1)", k);
     coef.push_back(default_profile(iexp, h, "PRCF1" + digit, "PRCF " + digit));
   }
   WRITEXP(iexp, pair + "PRCF  ", cols(header, 1, 20));
-  for (std::size_t k = 1; k <= coef.size(); ++k) WRITEXP(iexp, pair + "PRCF " + std::to_string(k), coef[k - 1]);
+  for (int k = 1; k <= static_cast<int>(coef.size()); ++k)
+    WRITEXP(iexp, pair + "PRCF " + layout_write("(I1)", k), coef[static_cast<std::size_t>(k - 1)]);
   for (const Record& r : PAIR_DEFAULTS) WRITEXP(iexp, pair + r.field, r.value);
   WRITEXP(iexp, pair + "PREFO1", std::string(PREFO_DEFAULT) + damp);
   WRITEXP(iexp, pair + " ZONE ", ZONE_DEFAULT);

@@ -751,8 +751,8 @@ class Interpreter {
       out.add(p.number);
       for (const std::string& t : p.text) out.add(t);
     }
-    std::string layout = "(" + std::to_string(line.size()) + "(' (',I2,')',3(1X,A,A)))";
-    for (const std::string& rec : layout_records(layout, out)) unit_write_line(iud_, rec);
+    // The colon ends the line after its last position (at most three to a line).
+    for (const std::string& rec : layout_records("(3(:' (',I2,')',3(1X,A,A)))", out)) unit_write_line(iud_, rec);
   }
 
   // The error lines; every error leaves UNIQAX 4.

@@ -56,7 +56,7 @@ std::string tick_label(float l, int d, const Axis& a) {
   // The label has 8 characters; a wider field could not be drawn.
   w = std::min(w, 8);
   d = std::min(d, w - 1);
-  const std::string layout = "(F" + std::to_string(w) + "." + std::to_string(d) + ")";
+  const std::string layout = layout_write("('(F',I1,'.',I1,')')", w, d);
   return fit(layout_write(layout, l), 8);
 }
 
