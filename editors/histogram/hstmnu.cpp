@@ -252,9 +252,9 @@ void limits_set(Array1<std::string>& htyp) {
   entry[3] = 'R';
 }
 
-MenuSpec menu() {
+MenuDef menu() {
   const bool dummy = is_dummy(ED), unset = ED.htype[3] == 'E';
-  MenuSpec m;
+  MenuDef m;
   if (dummy)
     m.prompt = "Enter histogram data modification command (<?>,A,F,I,L,M,T,W,Z,X)";
   else if (unset)
