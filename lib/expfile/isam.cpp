@@ -90,14 +90,6 @@ void write_record(int iunit, int recno, const std::string& line) {
   if (rc != IO_OK) STPIOERR(rc, iunit);
 }
 
-// Value length without trailing blanks and NULs, at least 1 when the value is not empty.
-int value_length(std::string_view value) {
-  int l = static_cast<int>(value.size());
-  while (l > 1 && (value[static_cast<std::size_t>(l - 1)] == ' ' || value[static_cast<std::size_t>(l - 1)] == '\0'))
-    --l;
-  return l;
-}
-
 [[noreturn]] void too_many_records(int iunit, std::string_view where) {
   unit_write(6, "(A,I6,A,I3)", " *** ERROR *** More than", ISAM_MAXREC, " records in the ISAM style file on unit",
              iunit);
@@ -252,7 +244,8 @@ void WRITEISAM(int iunit, std::string_view key, std::string_view value) {
 }
 
 void WRITEXP(int iunit, std::string_view key, std::string_view value) {
-  const int l = value_length(value);
+  // Trailing blanks and NULs are not part of the value: the record is blank-padded anyway.
+  const int l = len_trim_nul(value);
   if (l > VALLEN) {
     unit_write(6, "(A)", " *****  PROGRAMMER ERROR ****  String length greater than 68 characters");
     unit_write(6, "(A)", "");
