@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "text.h"
+
 extern char** environ;
 
 namespace vorn {
@@ -74,14 +76,7 @@ std::optional<std::string> os_getenv(std::string_view name) {
     std::string_view kv(*e);
     std::size_t eq = kv.find('=');
     if (eq == std::string_view::npos || eq != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < eq && same; ++i) {
-      char a = kv[i], b = name[i];
-      if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-      if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-      same = a == b;
-    }
-    if (same) return std::string(kv.substr(eq + 1));
+    if (upper(kv.substr(0, eq)) == upper(name)) return std::string(kv.substr(eq + 1));
   }
   return std::nullopt;
 }

@@ -252,9 +252,6 @@ void SYSCMD() {
   if (!cmd.empty()) os_shell(cmd);
 }
 
-void UPSTRG(std::string& s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
+void UPSTRG(std::string& s) { upcase(s); }
 
 }  // namespace vorn
