@@ -140,6 +140,15 @@ TEST(KeyedWrite, ValuesUpToSixtyEightCharacters) {
   EXPECT_EQ(f.records().size(), 4u);
 }
 
+// A value of nothing but NULs is an empty value: no NUL reaches the file.
+TEST(KeyedWrite, ValueOfNulsIsBlank) {
+  KeyedFile f({rec(LAST)});
+  WRITEXP(f.unit, "CRS1    NUL ", std::string(3, '\0'));
+  auto recs = f.records();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[1], "CRS1    NUL " + blanks(68));
+}
+
 TEST(KeyedIndex, EqualKeysAreOrderedByTheGapSort) {
   // 40 records: gaps 11, 3, 1. The first pass exchanges record 1 ("Z") with record 12 (the
   // second "A"), which thereby comes before the first "A" (record 2) for good.
