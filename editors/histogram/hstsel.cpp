@@ -13,7 +13,6 @@ namespace vorn {
 namespace {
 
 constexpr int SCREEN = 6;
-constexpr int MAXPHS = 9;
 
 void say(std::string_view text) { unit_write(SCREEN, "(A)", text); }
 
@@ -163,16 +162,6 @@ void NXTPHST(int nhst, const Array1<std::string>& htyp, int& ihst) {
     NXTHST(nhst, htyp, ihst);
     if (column(htyp[ihst], 1) == 'P' || calls >= n) return;
   }
-}
-
-void RDNPHAS(int iexp, Array1<int>& phtype) {
-  if (phtype.size() < MAXPHS) phtype.resize(MAXPHS);
-  std::string value;
-  read_exact(iexp, " EXPR NPHAS ", value);
-  // A 9I5 value leaves column 3 blank for any phase type; the older 15I3 one has a digit there.
-  Array1<int> types(MAXPHS, 0);
-  layout_read(column(value, 3) == ' ' ? "(9I5)" : "(15I3)", value, types);
-  for (int p = 1; p <= MAXPHS; ++p) phtype[p] = types[p];
 }
 
 void ASKDAMP(std::string_view what, int& idamp) {

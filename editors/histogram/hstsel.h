@@ -1,6 +1,6 @@
 // Histogram selection and status: choosing a histogram or the next one in use, showing its
-// identity and processing state, the phase types, damping factors, histogram and phase ranges;
-// and the default records every powder histogram and histogram-phase pair must have.
+// identity and processing state, damping factors, histogram and phase ranges. The phase types
+// and the default records (RDNPHAS, HSTDEF) come from lib/expfile/defaults.h.
 // Owns nothing a caller relies on between calls. Never reads standard input except through
 // ASKINT, and never indexes HTYP outside 1..min(NHST, its size).
 #pragma once
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "lib/base/array1.h"
+#include "lib/expfile/defaults.h"
 
 namespace vorn {
 
@@ -24,8 +25,6 @@ void ASKPHST(int nhst, const Array1<std::string>& htyp, int& ihst);
 void NXTHST(int nhst, const Array1<std::string>& htyp, int& ihst);
 // Step to the next powder histogram in use, at most NHST steps of NXTHST.
 void NXTPHST(int nhst, const Array1<std::string>& htyp, int& ihst);
-// The nine phase types of " EXPR NPHAS " (either layout); 0 for each absent phase.
-void RDNPHAS(int iexp, Array1<int>& phtype);
 // Ask a damping factor 0..9 for the subject WHAT (a short name, e.g. "Fsolv").
 void ASKDAMP(std::string_view what, int& idamp);
 // Ask first and last histogram, clipped to 1..NHST, swapped when reversed.
@@ -33,10 +32,5 @@ void ASKHSRNG(int nhst, int& ih1, int& ih2);
 // Ask first and last phase, clipped to 1..9, swapped when reversed.
 void ASKPHRNG(int& ip1, int& ip2);
 void ASKHPRNG(int nhst, int& ih1, int& ih2, int& ip1, int& ip2);
-
-// Default records of every powder histogram and histogram-phase pair, where missing; refreshes
-// " ICONR" and, with magnetic phases, the "MNREF " of neutron histograms. Prints nothing; a
-// powder histogram without its default profile records stops the run (STPBADKEY).
-void HSTDEF(int iexp);
 
 }  // namespace vorn

@@ -8,7 +8,7 @@
 #include "editors/histogram/hstmnu.h"
 #include "editors/histogram/hstsel.h"
 #include "editors/histogram/instset.h"
-#include "editors/histogram/prcf.h"
+#include "lib/expfile/prcf.h"
 #include "lib/base/layout.h"
 #include "lib/base/os.h"
 #include "lib/base/stop.h"
@@ -22,7 +22,6 @@
 namespace vorn {
 namespace {
 
-constexpr int MAXPHS = 9;
 constexpr int MAXSET = 99;
 
 void say(std::string_view line) { unit_write_line(6, line); }

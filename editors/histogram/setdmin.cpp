@@ -23,7 +23,6 @@
 namespace vorn {
 namespace {
 
-constexpr int MAXPHS = 9;
 constexpr int MAXEXC = 50;  // excluded regions per histogram
 
 // Estimate divisors: volume M and surface S by Laue class 1-14, centring C by lattice type

@@ -1,7 +1,7 @@
 // Command R of the phase menu: a phase copied record by record from another experiment file.
 #include <string>
 
-#include "editors/histogram/hstsel.h"
+#include "lib/expfile/defaults.h"
 #include "editors/phase/atomtypes.h"
 #include "editors/phase/phsmnu_internal.h"
 #include "lib/base/layout.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/histogram/hstsel.h"
+#include "lib/expfile/defaults.h"
 #include "editors/phase/atomtypes.h"
 #include "editors/phase/lattice.h"
 #include "editors/phase/phsmnu.h"

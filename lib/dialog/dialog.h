@@ -70,8 +70,6 @@ struct MenuDef {
   std::string_view error_line;
   std::string_view illegal_tail = " - try again ***";
 };
-// Former name, kept while callers move to MenuDef.
-using MenuSpec = MenuDef;
 // Ask until an offered letter is answered; returns it upper-cased. The first question uses
 // `mode` (1: take the next token of the line, 0: fresh line). The rest of the answer line stays
 // in INPCOM, so arguments such as 'D 5' are taken by the caller's next question (MODE 1).

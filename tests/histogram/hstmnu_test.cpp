@@ -123,11 +123,11 @@ TEST_F(Hstmnu, ListingAndPrompts) {
 }
 
 TEST_F(Hstmnu, SpectrumFileToggles) {
-  const std::string spec = dir.file("SPEC.DAT");
-  test::write_file(spec, "spectrum");
+  const std::string spectrum_file = dir.file("SPEC.DAT");
+  test::write_file(spectrum_file, "spectrum");
   {
     OpenExperiment exp(inserted("PNCR", LAMBDA, {rec("HST  1I ITYP", "    3    0.0000  180.0000       1"),
-                                                 rec("HST  1  MFIL", "  " + spec)}));
+                                                 rec("HST  1  MFIL", "  " + spectrum_file)}));
     edit("PNCR", "M\nX\n");
     EXPECT_EQ(exp.value("HST  1I ITYP"), "   13    0.0000  180.0000       1");
   }

@@ -4,16 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "editors/histogram/hstsel.h"
-#include "editors/histogram/prcf.h"
+#include "lib/expfile/defaults.h"
+#include "lib/expfile/prcf.h"
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
 #include "lib/expfile/expfile.h"
 
 namespace vorn {
 namespace {
-
-constexpr int MAXPHS = 9;
 
 struct Record {
   const char* field;
@@ -79,6 +77,16 @@ void write_angles(int iexp, int h, std::string_view htype) {
 }
 
 }  // namespace
+
+void RDNPHAS(int iexp, Array1<int>& phtype) {
+  if (phtype.size() < MAXPHS) phtype.resize(MAXPHS);
+  std::string value;
+  read_exact(iexp, " EXPR NPHAS ", value);
+  // A 9I5 value leaves column 3 blank for any phase type; the older 15I3 one has a digit there.
+  Array1<int> types(MAXPHS, 0);
+  layout_read(cols(value, 3, 3)[0] == ' ' ? "(9I5)" : "(15I3)", value, types);
+  for (int p = 1; p <= MAXPHS; ++p) phtype[p] = types[p];
+}
 
 void HSTDEF(int iexp) {
   Array1<int> phtype(MAXPHS, 0);

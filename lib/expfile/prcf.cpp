@@ -1,4 +1,4 @@
-#include "editors/histogram/prcf.h"
+#include "lib/expfile/prcf.h"
 
 #include <algorithm>
 
