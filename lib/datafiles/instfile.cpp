@@ -98,6 +98,37 @@ void OPNINST(int& IINST, int NEWOK, int, std::string& FNAME, std::string_view WH
   if (ierr != 0) STPIOERR(ierr, IINST);
 }
 
+IconsLine icons_line(int iins, int iset, std::string_view ht, std::string_view label, int number) {
+  const std::string type = fit(ht, 4);
+  const std::string set = INSKEY(iset);
+  std::string icons, bnkpar;
+  IconsLine line;
+  line.complete = read_exact(iins, set + " ICONS", icons) == 0;
+  layout_read("(F10.0)", icons, line.first);
+  const std::string head = layout_write("(A,I2)", label, number);
+  const std::string kind = type.substr(1, 2);
+  if (type[2] == 'T') {
+    float difc = 0.0f, difa = 0.0f, zero = 0.0f, tth = 0.0f;
+    layout_read("(3F10.0)", icons, difc, difa, zero);
+    line.complete = read_exact(iins, set + "BNKPAR", bnkpar) == 0;
+    layout_read("(10X,F10.0)", bnkpar, tth);
+    line.text = head + layout_write("(A,F10.2,A,F10.3)", " DIFC = ", difc, " 2-theta = ", tth);
+  } else if (kind == "NC") {
+    float lambda = 0.0f, zero = 0.0f;
+    layout_read("(F10.0,10X,F10.0)", icons, lambda, zero);
+    line.text = head + layout_write("(A,F10.5)", " Lambda = ", lambda);
+  } else if (kind == "XC") {
+    float lam1 = 0.0f, lam2 = 0.0f, zero = 0.0f, pol = 0.0f;
+    layout_read("(3F10.0,10X,F10.0)", icons, lam1, lam2, zero, pol);
+    line.text = head + layout_write("(3(A,F10.5))", " Lambda-1 = ", lam1, " Lambda-2 = ", lam2, " Polariz. = ", pol);
+  } else if (kind == "XE") {
+    float tth = 0.0f, pol = 0.0f;
+    layout_read("(F10.0,30X,F10.0)", icons, tth, pol);
+    line.text = head + layout_write("(2(A,F10.5))", " 2-Theta = ", tth, " Polariz. = ", pol);
+  }
+  return line;
+}
+
 void INSBNK(int IINS, int NBANK, std::string_view HTYPE) {
   say(" Available banks of data:");
   std::string ht = fit(HTYPE, 4);
@@ -105,36 +136,14 @@ void INSBNK(int IINS, int NBANK, std::string_view HTYPE) {
   if (ht[2] != 'T' && kind != "NC" && kind != "XC" && kind != "XE") return;
   int listed = 0;
   for (int n = 1; listed < NBANK && n <= 99; ++n) {
-    std::string prefix = INSKEY(n), icons, bnkpar;
-    bool has_icons = read_exact(IINS, prefix + " ICONS", icons) == 0;
-    if (ht[2] == 'T') {
-      float difc = 0.0f, tth = 0.0f;
-      if (has_icons) layout_read("(F10.0)", icons, difc);
-      bool has_bnkpar = read_exact(IINS, prefix + "BNKPAR", bnkpar) == 0;
-      if (has_bnkpar) layout_read("(10X,F10.0)", bnkpar, tth);
-      if (has_bnkpar && difc > 0.0f) {
-        unit_write(6, "(A,I2,A,F10.2,A,F10.3)", " Bank ", n, " DIFC = ", difc, " 2-theta = ", tth);
-        ++listed;
-      } else {
-        no_data(n);
-      }
-      continue;
-    }
-    if (!has_icons) {
+    IconsLine line = icons_line(IINS, n, ht, " Bank ", n);
+    // A time-of-flight bank needs its detector angle and a positive DIFC.
+    bool usable = line.complete && (ht[2] != 'T' || line.first > 0.0f);
+    if (!usable) {
       no_data(n);
       continue;
     }
-    float v1 = 0.0f, v2 = 0.0f, pol = 0.0f;
-    if (kind == "NC") {
-      layout_read("(F10.0)", icons, v1);
-      unit_write(6, "(A,I2,A,F10.5)", " Bank ", n, " Lambda = ", v1);
-    } else if (kind == "XC") {
-      layout_read("(2F10.0,20X,F10.0)", icons, v1, v2, pol);
-      unit_write(6, "(A,I2,3(A,F10.5))", " Bank ", n, " Lambda-1 = ", v1, " Lambda-2 = ", v2, " Polariz. = ", pol);
-    } else {
-      layout_read("(F10.0,30X,F10.0)", icons, v1, pol);
-      unit_write(6, "(A,I2,2(A,F10.5))", " Bank ", n, " 2-Theta = ", v1, " Polariz. = ", pol);
-    }
+    say(line.text);
     ++listed;
   }
 }

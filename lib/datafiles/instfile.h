@@ -12,6 +12,19 @@ namespace vorn {
 // A file that cannot be opened stops the run.
 void OPNINST(int& IINST, int NEWOK, int unused, std::string& FNAME, std::string_view WHAT);
 // List the parameter sets of the open file IINS (NBANK sets, histogram type HTYPE).
+// The constants line of instrument set ISET of the open instrument file IINS, for histogram
+// type HT (4 characters; column 3 T, C or E, columns 2-3 "NC", "XC", "XE"), e.g.
+// ' Bank  1 DIFC =    7000.00 2-theta =    150.000' or ' Scan  1 Lambda =    1.54060'.
+// LABEL is " Bank " or " Scan ", NUMBER the bank or scan shown. TEXT is empty for other types.
+// COMPLETE is false when the record read last for the type is missing (time of flight
+// "BNKPAR", the others " ICONS"); its numbers then read as 0.
+struct IconsLine {
+  std::string text;
+  bool complete = false;
+  float first = 0.0f;  // first value of " ICONS" (DIFC for time of flight)
+};
+IconsLine icons_line(int iins, int iset, std::string_view ht, std::string_view label, int number);
+
 void INSBNK(int IINS, int NBANK, std::string_view HTYPE);
 
 }  // namespace vorn
