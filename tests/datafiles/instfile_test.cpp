@@ -8,7 +8,7 @@
 #include "lib/datafiles/rawfile.h"
 #include "lib/expfile/expfile.h"
 #include "tests/datafiles/dialogue.h"
-#include "tests/dialog/terminal.h"
+#include "tests/support/terminal.h"
 
 namespace vorn {
 namespace {

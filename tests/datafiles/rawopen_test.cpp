@@ -5,7 +5,7 @@
 #include "lib/base/units.h"
 #include "lib/datafiles/rawfile.h"
 #include "tests/datafiles/dialogue.h"
-#include "tests/dialog/terminal.h"
+#include "tests/support/terminal.h"
 
 namespace vorn {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "lib/base/text.h"
 #include "lib/dialog/dialog.h"
-#include "tests/dialog/terminal.h"
+#include "tests/support/terminal.h"
 
 namespace vorn {
 namespace {

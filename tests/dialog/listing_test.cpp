@@ -6,7 +6,7 @@
 #include "lib/base/text.h"
 #include "lib/base/units.h"
 #include "lib/dialog/dialog.h"
-#include "tests/dialog/terminal.h"
+#include "tests/support/terminal.h"
 #include "tests/support/support.h"
 
 namespace vorn {

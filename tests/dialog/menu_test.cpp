@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "lib/dialog/dialog.h"
-#include "tests/dialog/terminal.h"
+#include "tests/support/terminal.h"
 
 namespace vorn {
 namespace {

@@ -7,7 +7,7 @@
 #include "editors/phase/spacegroup.h"
 #include "lib/base/units.h"
 #include "lib/expfile/expfile.h"
-#include "tests/dialog/terminal.h"
+#include "tests/support/terminal.h"
 
 namespace vorn::test {
 

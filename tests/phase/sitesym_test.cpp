@@ -8,7 +8,7 @@
 
 #include "editors/phase/sitesym.h"
 #include "editors/phase/spacegroup.h"
-#include "tests/dialog/terminal.h"
+#include "tests/support/terminal.h"
 #include "tests/phase/sg_check.h"
 
 namespace vorn {

@@ -10,7 +10,7 @@
 #include "lib/base/units.h"
 #include "lib/plot/internal.h"
 #include "lib/plot/plot.h"
-#include "tests/dialog/terminal.h"
+#include "tests/support/terminal.h"
 
 namespace vorn::test {
 
