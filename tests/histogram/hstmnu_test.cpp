@@ -123,7 +123,7 @@ TEST_F(Hstmnu, ListingAndPrompts) {
 }
 
 TEST_F(Hstmnu, SpectrumFileToggles) {
-  const std::string spectrum_file = dir.file("SPEC.DAT");
+  const std::string spectrum_file = dir.file("SPECTRUM.DAT");
   test::write_file(spectrum_file, "spectrum");
   {
     OpenExperiment exp(inserted("PNCR", LAMBDA, {rec("HST  1I ITYP", "    3    0.0000  180.0000       1"),
