@@ -9,10 +9,12 @@
 #include "editors/phase/phsmnu.h"
 #include "editors/phase/spacegroup.h"
 #include "lib/base/layout.h"
+#include "lib/base/stop.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
 #include "lib/datafiles/rawfile.h"
 #include "lib/dialog/dialog.h"
+#include "lib/expfile/defaults.h"
 #include "lib/expfile/expfile.h"
 #include "programs/dovralt/dummy.h"
 
@@ -33,13 +35,18 @@ bool command_atoms(int iexp) {
   int iphase = 0, natom = 0;
   ASKINT("Enter the phase no.", 0, iphase);
   ASKINT("Enter the number of atoms to input", 0, natom);
+  // A phase number outside the phase table would make a key of asterisks.
+  if (iphase < 1 || iphase > MAXPHS) {
+    unit_write(6, "(A,I5,A,I2,A)", " *** ERROR - Phase", iphase, " does not exist: phases are 1 to", MAXPHS, " ***");
+    stop_error();
+  }
   const std::string key2 = PHSKEY(iphase) + " NATOM";
   std::string value;
   int nat = 0;
   if (read_exact(iexp, key2, value) == 0 && !layout_read("(I5)", value, nat)) nat = 0;
   RDPHSYM(iexp, iphase, SYMCOM, SPGSYM.SGSYM);  // no such phase: the run stops here
   // The phase types of the experiment, so a macromolecular phase gets its own record form.
-  Array1<int> phtype(9, 0);
+  Array1<int> phtype(MAXPHS, 0);
   RDNPHAS(iexp, phtype);
   const int type = phtype.in_range(iphase) ? phtype[iphase] : 0;
   for (int i = 0; i < natom; ++i) {

@@ -73,6 +73,25 @@ TEST(DovraltAtoms, PhaseWithoutSpaceGroupStopsBeforeAnyAtom) {
   EXPECT_EQ(run.value("    HSTRY  1").substr(36), " Bombed");
 }
 
+TEST(DovraltAtoms, PhaseNumberOutsideTheTableStopsBeforeAnyKey) {
+  struct Case {
+    const char* phase;
+    const char* line;
+  } cases[] = {{"0", " *** ERROR - Phase    0 does not exist: phases are 1 to 9 ***\n"},
+               {"10", " *** ERROR - Phase   10 does not exist: phases are 1 to 9 ***\n"},
+               {"-3", " *** ERROR - Phase   -3 does not exist: phases are 1 to 9 ***\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    AtomRun run(experiment(1, {rec("CRS1   NATOM", "    0")}), std::string("A\n") + c.phase + "\n1\nFE 0 0 0 / / I /\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_TRUE(run.said(c.line)) << run.result.out;
+    EXPECT_FALSE(run.said("*  SG SYM")) << run.result.out;  // no key of asterisks reached the store
+    EXPECT_FALSE(run.said("Enter TYPE"));
+    EXPECT_EQ(run.value("CRS1   NATOM"), "    0");
+    EXPECT_EQ(run.value("    HSTRY  1").substr(36), " Bombed");
+  }
+}
+
 TEST(DovraltAtoms, SerialsInUseAreSkipped) {
   AtomRun run(experiment(1, {rec("CRS1   NATOM", "    3"), rec("CRS1  AT  1B", ISO_B), rec("CRS1  AT  2B", ISO_B),
                          rec("CRS1  AT  5B", ISO_B)}),
