@@ -200,7 +200,7 @@ void simulate_range(int iexp, Editor& ed) {
   else
     simulated = false;
   if (simulated) {
-    write(iexp, ed, " NREF ", layout_write("(A,F10.4,A)", "    0", p.dmin, "    N"));
+    write(iexp, ed, " NREF ", layout_write("(I5,F10.4,A)", 0, p.dmin, "    N"));
     SETDMIN(" ", iexp, ed.ihst, ed.htype);
   }
   // Without a pattern the histogram still gets its channel record, with no points, so that

@@ -156,7 +156,7 @@ bool profile_records_ready(const Insertion& in, int n) {
   std::string header;
   if (!after_copy(in, n, "PRCF1 ", header) && !after_copy(in, n, "PRCF  ", header)) return false;
   for (int k = 1; k <= prcf_nrec(prcf_ncof(header)); ++k) {
-    const std::string digit = std::to_string(k);
+    const std::string digit = layout_write("(I1)", k);  // at most 9 records
     if (!after_copy(in, n, "PRCF1" + digit, value) && !after_copy(in, n, "PRCF " + digit, value)) return false;
   }
   return true;

@@ -193,7 +193,7 @@ void boundary_regions(int iexp, const std::string& hst, char type, const Limit& 
     return;
   }
   // No regions yet (or a count of 0): the two boundary regions.
-  WRITEXP(iexp, hst + " NEXC ", "    2");
+  WRITEXP(iexp, hst + " NEXC ", layout_write("(I5)", 2));
   if (type == 'T') {
     write_region(iexp, hst, 1, 0.0f, std::max(tmin, lim.axis));
     write_region(iexp, hst, 2, std::min(tmax, 1000.0f), 1000.0f);

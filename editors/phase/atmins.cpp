@@ -27,6 +27,10 @@ InsertionMemory memory;
 
 void say(std::string_view line) { unit_write(6, "(A)", line); }
 
+// A number as the codec writes it, without the blanks before it: messages and default names
+// run it into the text.
+std::string digits(int n) { return trim_left(layout_write("(I11)", n)); }
+
 void sub_command_help() {
   say(" Command structure for inserting an atom");
   say("  I s - enter atom with sequence number \"s\"");
@@ -36,7 +40,7 @@ void sub_command_help() {
 }
 
 void not_unique(int serial) {
-  say(" *** Atom serial" + std::to_string(serial) + " not unique - ERROR - ***");
+  say(" *** Atom serial" + digits(serial) + " not unique - ERROR - ***");
 }
 
 int serial_limit(int phtype) { return phtype == PHASE_MACRO ? MAXSER_MACRO : MAXSER_STANDARD; }
@@ -44,7 +48,7 @@ int serial_limit(int phtype) { return phtype == PHASE_MACRO ? MAXSER_MACRO : MAX
 // A serial above the key's range would be written as asterisks: refuse it.
 bool serial_fits(int serial, int phtype) {
   if (serial <= serial_limit(phtype)) return true;
-  say(" *** Atom serial " + std::to_string(serial) + " too large - at most " + std::to_string(serial_limit(phtype)) +
+  say(" *** Atom serial " + digits(serial) + " too large - at most " + digits(serial_limit(phtype)) +
       " in this phase - ERROR - ***");
   return false;
 }
@@ -120,7 +124,7 @@ Inserted insert_standard(int iexp, std::string_view prefix, int serial) {
   a.FRAC = 1.0f;
   ASKREAL("Enter FRAC (/ for default = 1.0)", 1, a.FRAC);
 
-  a.NAME = fit(element_part(a.TYPE) + std::to_string(serial), 8);
+  a.NAME = fit(element_part(a.TYPE) + digits(serial), 8);
   std::string answer = a.NAME;
   ASKSTR("Enter optional name (/ for default = " + a.NAME + ")", 1, answer);
   if (trim_right(answer) != "/") a.NAME = answer;
@@ -233,7 +237,7 @@ void ATMINS(int IEXP, std::string_view NKEY, int& NATOM, std::string& CMD, int P
       return;
     }
     // Four digits as the listing expects; a macromolecular serial above 9999 keeps all five.
-    CMD = fit(n1 <= 9999 ? layout_write("(I4.4)", n1) : std::to_string(n1), 12);
+    CMD = fit(layout_write(n1 <= 9999 ? "(I4.4)" : "(I5)", n1), 12);
   } else if (ref != 0) {
     if ((ref == 1 || ref == 2) && CMD[0] != '?') say(" *** Error in atom definition ***");
     sub_command_help();

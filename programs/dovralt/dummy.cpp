@@ -68,7 +68,7 @@ void INSDUMHST(int IEXP, int& NHST, Array1<std::string>& HTYP, std::string_view 
     const std::string hst = HSTKEY(n);
     WRITEXP(IEXP, hst + "  HNAM", "  Dummy histogram data set");
     WRITEXP(IEXP, hst + "  IFIL", "  " + insnam);
-    WRITEXP(IEXP, hst + " NEXC ", "    2");
+    WRITEXP(IEXP, hst + " NEXC ", layout_write("(I5)", 2));
     WRITEXP(IEXP, hst + " BANK ", layout_write("(I5)", ibank));
     copy_instrument_set(iins, ibank, IEXP, n);
     HSTDEF(IEXP);
