@@ -1,4 +1,6 @@
-// State of the histogram editor shared by its command files. Internal to editors/histogram.
+// The histogram editor's state and the helpers its command files share; internal to editors/histogram.
+// Owns the Editor type (the copy of one histogram's type, titles, " CHANS" and constants).
+// Never reaches callers outside the editor: HSTMNU is the only way in.
 #pragma once
 #include <array>
 #include <string>

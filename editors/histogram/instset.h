@@ -12,7 +12,6 @@ namespace vorn {
 
 // The constants line of a set (icons_line, IconsLine) lives with the instrument file reader.
 
-
 // Copy instrument set ISET (1-99) of IINS into histogram IHST (1-99) of the experiment IEXP:
 // from the first record keyed INSKEY(ISET) on, in key order, each record's whole value under
 // HSTKEY(IHST) + its field name (key columns 7-12), until a record of another set or the end

@@ -1,5 +1,7 @@
 // Dummy histograms: powder histograms made from an instrument parameter file alone, so that a
 // pattern can be simulated for them.
+// Owns the last bank answered in a run (the default of the next question).
+// Never writes a histogram for a bank whose instrument constants are missing, nor a 100th histogram.
 #pragma once
 #include <string>
 #include <string_view>
