@@ -14,8 +14,8 @@ namespace vorn {
 
 // NHST 0: edit histogram IHST as given (YOBS and XPOS hold its data); otherwise NHST is the
 // number of histograms in HTYP, a powder histogram is asked for and its raw data are re-read
-// into YOBS and XPOS (their sizes are the capacity; point i is element i-1). HTYP(IHST) may change from flag "E" to
-// "R"; writing the list back is the caller's task.
+// into YOBS and XPOS (their sizes are the capacity; point i is element i-1). HTYP(IHST) may
+// change from flag "E" to "R"; writing the list back is the caller's task.
 void HSTMNU(int IEXP, int NHST, Array1<std::string>& HTYP, int& IHST, std::span<float> YOBS,
             std::span<float> XPOS);
 

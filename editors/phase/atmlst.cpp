@@ -5,12 +5,11 @@
 #include "lib/base/text.h"
 #include "lib/base/units.h"
 #include "lib/dialog/dialog.h"
+#include "lib/expfile/defaults.h"
 #include "lib/expfile/expfile.h"
 
 namespace vorn {
 namespace {
-
-constexpr int NPHASE = 9;
 
 void say(std::string_view line) { unit_write(6, "(A)", line); }
 
@@ -53,7 +52,7 @@ int standard_rows(int serial, const AtomRec& a, const std::string& stsym, int mu
 }  // namespace
 
 void ATMLST(int IEXP, const Array1<int>& PHTYPES, int IPHASE, int NATOM, std::string_view CMD) {
-  if (IPHASE < 1 || IPHASE > NPHASE) return;
+  if (IPHASE < 1 || IPHASE > MAXPHS) return;
   const int pt = PHTYPES.in_range(IPHASE) ? PHTYPES[IPHASE] : 0;
   const std::string cmd = fit(CMD, 12);
   int n1 = 0, n2 = 0;
