@@ -12,12 +12,7 @@
 namespace vorn {
 namespace {
 
-SymCom interpret(const std::string& symbol) {
-  SymCom s;
-  SymWork w;
-  INTSGSYM(symbol, s, 0, 0, w);
-  return s;
-}
+using test::interpret;
 
 std::vector<std::string> triplets(const SymCom& s) {
   std::vector<std::string> out;

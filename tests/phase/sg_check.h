@@ -8,6 +8,14 @@
 
 namespace vorn::test {
 
+// The interpreter's SYMCOM for a space-group symbol, nothing printed.
+inline SymCom interpret(const std::string& symbol) {
+  SymCom s;
+  SymWork w;
+  INTSGSYM(symbol, s, 0, 0, w);
+  return s;
+}
+
 // Every general position: stored operators, times the centring vectors, doubled by the inversion.
 inline std::vector<SymOp> general_positions(const SymCom& s) {
   std::vector<SymOp> all;

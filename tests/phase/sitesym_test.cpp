@@ -14,12 +14,7 @@
 namespace vorn {
 namespace {
 
-SymCom interpret(const std::string& symbol) {
-  SymCom s;
-  SymWork w;
-  INTSGSYM(symbol, s, 0, 0, w);
-  return s;
-}
+using test::interpret;
 
 struct Site {
   int mult = 0, ipg = 0;
