@@ -8,7 +8,6 @@
 #include "editors/histogram/hstmnu.h"
 #include "editors/histogram/hstsel.h"
 #include "editors/histogram/instset.h"
-#include "lib/expfile/prcf.h"
 #include "lib/base/layout.h"
 #include "lib/base/os.h"
 #include "lib/base/stop.h"
@@ -137,31 +136,6 @@ void warn_identical(const Insertion& in, int nhst, const Array1<std::string>& ht
   }
 }
 
-// Record FIELD of histogram N as it will be after the copy: the set's, else the one it has.
-bool after_copy(const Insertion& in, int n, const std::string& field, std::string& value) {
-  return read_exact(in.iins, INSKEY(in.iset) + field, value) == 0 || read_exact(in.iexp, HSTKEY(n) + field, value) == 0;
-}
-
-// The default pair records of histogram N are built from its profile records (set 1, else its
-// own): with phases present they must exist before anything is written.
-bool profile_records_ready(const Insertion& in, int n) {
-  if (in.ht[0] != 'P') return true;
-  Array1<int> phtype(MAXPHS, 0);
-  RDNPHAS(in.iexp, phtype);
-  std::string value;
-  bool needed = false;
-  for (int p = 1; p <= MAXPHS; ++p)
-    needed = needed || (phtype[p] > 0 && read_exact(in.iexp, HAPKEY(p, n) + "PRCF  ", value) != 0);
-  if (!needed) return true;
-  std::string header;
-  if (!after_copy(in, n, "PRCF1 ", header) && !after_copy(in, n, "PRCF  ", header)) return false;
-  for (int k = 1; k <= prcf_nrec(prcf_ncof(header)); ++k) {
-    const std::string digit = layout_write("(I1)", k);  // at most 9 records
-    if (!after_copy(in, n, "PRCF1" + digit, value) && !after_copy(in, n, "PRCF " + digit, value)) return false;
-  }
-  return true;
-}
-
 void write_histogram(const Insertion& in, int n, Array1<std::string>& htyp, int nhst) {
   htyp[n] = cols(in.ht, 1, 3) + "R";
   WRHSTTYP(in.iexp, nhst, htyp);
@@ -192,11 +166,7 @@ void insert_bank(Insertion& in, int& nhst, Array1<std::string>& htyp, int known,
   warn_identical(in, known, htyp, ihst);  // only warns, even after a refusal
   if (refused) return;
   const int n = ihst > 0 ? ihst : known + 1;
-  if (!profile_records_ready(in, n)) {
-    unit_write(6, "(A,I2,A)", " *** Instrument parameter set", in.iset,
-               " has no profile coefficients \"PRCF1\" - histogram not inserted ***");
-    return;
-  }
+  if (!set_gives_profile_records(in.iins, in.iset, in.iexp, n, in.ht)) return;
   nhst = std::max(known, n);
   write_histogram(in, n, htyp, nhst);
   HSTDEF(in.iexp);

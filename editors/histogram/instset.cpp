@@ -4,7 +4,10 @@
 
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
+#include "lib/base/units.h"
+#include "lib/expfile/defaults.h"
 #include "lib/expfile/expfile.h"
+#include "lib/expfile/prcf.h"
 
 namespace vorn {
 
@@ -21,6 +24,32 @@ int copy_instrument_set(int iins, int iset, int iexp, int ihst) {
     ++copied;
   }
   return copied;
+}
+
+bool set_gives_profile_records(int iins, int iset, int iexp, int ihst, std::string_view htype) {
+  if (cols(htype, 1, 1) != "P") return true;
+  std::string value;
+  Array1<int> phtype(MAXPHS, 0);
+  RDNPHAS(iexp, phtype);
+  bool needed = false;
+  for (int p = 1; p <= MAXPHS; ++p)
+    needed = needed || (phtype[p] > 0 && read_exact(iexp, HAPKEY(p, ihst) + "PRCF  ", value) != 0);
+  if (!needed) return true;
+  // The record as the histogram will have it after the copy: the set's, else its own.
+  auto after_copy = [&](const std::string& field, std::string& v) {
+    return (iset >= 1 && iset <= 99 && read_exact(iins, INSKEY(iset) + field, v) == 0) ||
+           read_exact(iexp, HSTKEY(ihst) + field, v) == 0;
+  };
+  std::string header;
+  bool ready = after_copy("PRCF1 ", header) || after_copy("PRCF  ", header);
+  for (int k = 1; ready && k <= prcf_nrec(prcf_ncof(header)); ++k) {
+    const std::string digit = layout_write("(I1)", k);  // at most 9 records
+    ready = after_copy("PRCF1" + digit, value) || after_copy("PRCF " + digit, value);
+  }
+  if (!ready)
+    unit_write(6, "(A,I2,A)", " *** Instrument parameter set", iset,
+               " has no profile coefficients \"PRCF1\" - histogram not inserted ***");
+  return ready;
 }
 
 }  // namespace vorn

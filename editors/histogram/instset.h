@@ -1,5 +1,5 @@
-// Instrument parameter sets as histograms receive them: the line that shows a set's constants
-// and the copy of a whole set into a histogram's records.
+// Instrument parameter sets as histograms receive them: the copy of a whole set into a
+// histogram's records, and whether the copy gives the histogram its profile records.
 // Owns nothing between calls. Never writes to the instrument file, and never copies a record
 // of another set.
 #pragma once
@@ -17,5 +17,12 @@ namespace vorn {
 // HSTKEY(IHST) + its field name (key columns 7-12), until a record of another set or the end
 // of the file. Returns the number of records copied (0 for a set number outside 1-99).
 int copy_instrument_set(int iins, int iset, int iexp, int ihst);
+
+// Whether histogram IHST (1-99) of type HTYPE, once set ISET of IINS is copied into it, has the
+// profile records its new histogram-phase pairs are made from (HSTDEF): the header "PRCF1 " or
+// "PRCF  " and every coefficient record it announces, from the set or else the histogram.
+// Always true for a type that is not powder or when every phase has its pair already. When
+// false it says so on unit 6: nothing may then be written for the histogram, or HSTDEF stops.
+bool set_gives_profile_records(int iins, int iset, int iexp, int ihst, std::string_view htype);
 
 }  // namespace vorn

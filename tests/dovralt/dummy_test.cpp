@@ -37,9 +37,10 @@ struct DummyRun {
 };
 
 // DOVRALT with command D on the instrument file INST.PRM; the answers follow the file name.
-DummyRun dummy(const std::vector<std::string>& inst, const std::string& answers) {
+DummyRun dummy(const std::vector<std::string>& inst, const std::string& answers,
+               const std::vector<std::string>& experiment = EXPERIMENT) {
   test::TempDir d;
-  test::write_keyed(d.file("ABC.EXP"), EXPERIMENT);
+  test::write_keyed(d.file("ABC.EXP"), experiment);
   test::write_keyed(d.file("INST.PRM"), inst);
   DummyRun run;
   run.r = test::run(test::bin("dovralt"), {"ABC"}, "D\nINST.PRM\n" + answers, d.path(), {}, 20);
@@ -200,6 +201,32 @@ TEST(Dummy, BankQuestionLoops) {
   EXPECT_TRUE(refused.shows(" ERROR - no instrument parameters for this bank\n")) << refused.r.out;
   EXPECT_EQ(refused.value(" EXPR  NHST "), "    0");
   EXPECT_EQ(refused.value("HST  1 BANK "), "<missing>");
+}
+
+TEST(Dummy, ASetWithoutProfileRecordsAddsNothingWhenPhasesNeedThem) {
+  // With a phase, the histogram-phase pair is made from the set's profile records.
+  std::vector<std::string> experiment = EXPERIMENT;
+  experiment.insert(experiment.end() - 1,
+                    {rec(" EXPR NPHAS ", "    1    0    0    0    0    0    0    0    0"), rec("CRS1    PNAM", "one"),
+                     rec("CRS1  SG SYM", "  P 1"), rec("CRS1  ABC   ", "    5.0000    5.0000    5.0000"),
+                     rec("CRS1  ANGLES", "   90.0000   90.0000   90.0000")});
+  const DummyRun refused = dummy(PNC, "1\n0\n", experiment);
+  ASSERT_EQ(refused.r.status, 0) << refused.r.out << refused.r.err;
+  EXPECT_TRUE(refused.shows(
+      " *** Instrument parameter set 1 has no profile coefficients \"PRCF1\" - histogram not inserted ***\n"))
+      << refused.r.out;
+  EXPECT_EQ(refused.value(" EXPR  NHST "), "    0");
+  EXPECT_EQ(refused.value("HST  1 BANK "), "<missing>");
+
+  std::vector<std::string> inst = PNC;
+  inst.insert(inst.end(), {rec("INS  1PRCF1 ", "    1    6   0.01000"),
+                           rec("INS  1PRCF11", "   0.100000E+01   0.200000E+01   0.300000E+01   0.400000E+01"),
+                           rec("INS  1PRCF12", "   0.500000E+01   0.600000E+01")});
+  const DummyRun added = dummy(inst, "1\n10 100 0.5\nX\n0\n", experiment);
+  ASSERT_EQ(added.r.status, 0) << added.r.out << added.r.err;
+  EXPECT_EQ(added.value(" EXPR  NHST "), "    1");
+  EXPECT_EQ(added.value("HAP1 1PRCF  "), "    1    6   0.01000");
+  EXPECT_EQ(added.value("HAP1 1PRCF 2"), "   0.500000E+01   0.600000E+01");
 }
 
 }  // namespace
