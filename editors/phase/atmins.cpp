@@ -195,7 +195,8 @@ Inserted insert_macro(int iexp, std::string_view prefix, int serial) {
   a.NAME = fit(name, 5) + residue.substr(0, 3);
 
   a.RESNO = memory.resno;
-  ASKINT("Enter residue number", 1, a.RESNO);
+  // The record holds it in four columns (I4): a larger number would be stored as asterisks.
+  ASKILIM("Enter residue number", 1, -999, 9999, 0, a.RESNO);
   a.GRP = memory.grp;
   ASKSTR("Enter molecular group tag (2 characters)", 1, a.GRP);
   WRMACATM(iexp, key, a);

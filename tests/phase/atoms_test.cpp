@@ -393,6 +393,17 @@ TEST_F(Atoms, MacromolecularAtoms) {
   EXPECT_EQ(count(screen(), "Enter molecular group tag (2 characters) >"), 1);
 }
 
+TEST_F(Atoms, ResidueNumberBeyondItsColumnsIsAskedAgain) {
+  open(types_and({rec("CRS1   NATOM", "    0")}));
+  type("C 0.1 0.2 0.3 1 0.02 CA ALA 12345\n-1000\n9999 A1\n");
+  int natom = 0;
+  EXPECT_EQ(insert("N", natom, PHASE_MACRO), "0001        ");
+  EXPECT_EQ(value("CRS1  AT0001"), "  C       1.0000 0.10000 0.20000 0.300000.0200CA   ALAA19999   000");
+  const std::string s = screen();
+  EXPECT_EQ(count(s, " Value12345 too large\n"), 1) << s;
+  EXPECT_EQ(count(s, " Value-1000 too small\n"), 1) << s;
+}
+
 // ---- listing ----
 
 const std::string STD_HEADER = " SER TYPE    X       Y       Z      FRAC   NAME    UISO    CODE  STSYM MULT FXU\n";
