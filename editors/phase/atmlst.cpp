@@ -69,13 +69,12 @@ void ATMLST(int IEXP, const Array1<int>& PHTYPES, int IPHASE, int NATOM, std::st
   for (int iser = 1; reply != "Q" && found < NATOM && iser <= last; ++iser) {
     AtomRec a;
     MacAtom m;
-    bool exists = false, has_a = false, moment = false;
+    bool exists = false, whole = false, moment = false;
     if (macro) {
       exists = RDMACATM(IEXP, macro_atom_key(prefix, iser), m) == 0;
     } else {
       const std::string key = atom_key(prefix, iser);
-      std::string value;
-      has_a = read_exact(IEXP, key, value) == 0;
+      whole = atom_reads_whole(IEXP, key);
       exists = RDATOM(IEXP, key, a) == 0;
       if (exists) moment = RDMAGMOM(IEXP, key, a) == 0;
     }
@@ -100,8 +99,9 @@ void ATMLST(int IEXP, const Array1<int>& PHTYPES, int IPHASE, int NATOM, std::st
       std::string stsym(8, ' ');
       site_symbol_and_multiplicity(xyz, stsym, mult);
       lines += standard_rows(iser, a, stsym, mult, moment);
-      // Only an atom whose record A was read is rewritten: otherwise its fields are not its own.
-      if (has_a && static_cast<float>(mult) != a.MULT) {
+      // Only an atom whose records read whole is rewritten: otherwise fields that did not read
+      // would be replaced by what they were before the read.
+      if (whole && static_cast<float>(mult) != a.MULT) {
         a.MULT = static_cast<float>(mult);
         WRATOM(IEXP, atom_key(prefix, iser), a);
       }

@@ -24,6 +24,28 @@ void store_chars(std::string& field, int from, const std::string (&c)[3], int n)
   for (int i = 0; i < n; ++i) put(field, from + i, c[i]);
 }
 
+// Record A's fields into the atom; false when a field does not read (those before it are set).
+bool read_a(const std::string& value, AtomRec& a) {
+  std::string type(8, ' '), name(8, ' '), f[3] = {" ", " ", " "};
+  const bool whole =
+      layout_read("(2X,A,4F10.0,A,F4.0,1X,3A)", value, type, a.X, a.Y, a.Z, a.FRAC, name, a.MULT, f[0], f[1], f[2]);
+  a.TYPE = type;
+  a.NAME = name;
+  a.FXU = fit(a.FXU, 4);
+  store_chars(a.FXU, 1, f, 3);
+  return whole;
+}
+
+// Record B's codes and displacements; false when a field does not read.
+bool read_b(const std::string& value, AtomRec& a) {
+  std::string c[4] = {" ", " ", " ", " "};
+  layout_read("(62X,4A)", value, c[0], c[1], c[2], c[3]);
+  a.CODE = fit(a.CODE, 5);
+  for (int i = 0; i < 4; ++i) put(a.CODE, 1 + i, c[i]);
+  if (c[0] == "I") return layout_read("(F10.0)", value, a.U[0]);
+  return layout_read("(6F10.0)", value, a.U[0], a.U[1], a.U[2], a.U[3], a.U[4], a.U[5]);
+}
+
 }  // namespace
 
 std::string atom_key(std::string_view prefix, int serial) {
@@ -52,24 +74,17 @@ int WRATOM(int IEXP, std::string_view KEY, const AtomRec& a) {
 
 int RDATOM(int IEXP, std::string_view KEY, AtomRec& a) {
   std::string value;
-  if (read_exact(IEXP, with_letter(KEY, 'A'), value) == 0) {
-    std::string type(8, ' '), name(8, ' '), f[3] = {" ", " ", " "};
-    layout_read("(2X,A,4F10.0,A,F4.0,1X,3A)", value, type, a.X, a.Y, a.Z, a.FRAC, name, a.MULT, f[0], f[1], f[2]);
-    a.TYPE = type;
-    a.NAME = name;
-    a.FXU = fit(a.FXU, 4);
-    store_chars(a.FXU, 1, f, 3);
-  }
+  if (read_exact(IEXP, with_letter(KEY, 'A'), value) == 0) read_a(value, a);
   if (read_exact(IEXP, with_letter(KEY, 'B'), value) != 0) return 1;
-  std::string c[4] = {" ", " ", " ", " "};
-  layout_read("(62X,4A)", value, c[0], c[1], c[2], c[3]);
-  a.CODE = fit(a.CODE, 5);
-  for (int i = 0; i < 4; ++i) put(a.CODE, 1 + i, c[i]);
-  if (c[0] == "I")
-    layout_read("(F10.0)", value, a.U[0]);
-  else
-    layout_read("(6F10.0)", value, a.U[0], a.U[1], a.U[2], a.U[3], a.U[4], a.U[5]);
+  read_b(value, a);
   return 0;
+}
+
+bool atom_reads_whole(int IEXP, std::string_view KEY) {
+  AtomRec a;
+  std::string value;
+  if (read_exact(IEXP, with_letter(KEY, 'A'), value) != 0 || !read_a(value, a)) return false;
+  return read_exact(IEXP, with_letter(KEY, 'B'), value) == 0 && read_b(value, a);
 }
 
 int RDMAGMOM(int IEXP, std::string_view KEY, AtomRec& a) {

@@ -429,6 +429,20 @@ TEST_F(Atoms, ListingRowsAndStaleMultiplicity) {
   EXPECT_EQ(value("CRS1  AT  3B"), "  0.010000  0.020000  0.030000  0.001000  0.002000  0.003000  A");
 }
 
+TEST_F(Atoms, ListingNeverRewritesAnAtomWhoseRecordsDoNotRead) {
+  // Both stored multiplicities are wrong, but a field that does not read would be rewritten
+  // as the value it had before the read.
+  const std::vector<std::string> recs = {
+      rec("CRS1  AT  1A", "  FE        **********  0.200000  0.300000  1.000000FE1        9 000"),
+      rec("CRS1  AT  1B", ISO_B),
+      rec("CRS1  AT  2A", "  C         0.100000  0.200000  0.300000  1.000000C2         9 000"),
+      rec("CRS1  AT  2B", "  0.02x000" + std::string(52, ' ') + "I")};
+  open(types_and(recs));
+  Array1<int> types(9, 0);
+  ATMLST(IEXP, types, 1, 2, "");
+  for (const std::string& r : recs) EXPECT_EQ(value(r.substr(0, 12)), trim_right(r.substr(12))) << r.substr(0, 12);
+}
+
 TEST_F(Atoms, ListingSelectsByTypeSerialOrRange) {
   std::vector<std::string> recs;
   const char* types[] = {"FE", "C ", "FE", "C ", "FE"};
