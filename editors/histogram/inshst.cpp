@@ -154,11 +154,14 @@ void write_histogram(const Insertion& in, int n, Array1<std::string>& htyp, int 
 void insert_bank(Insertion& in, int& nhst, Array1<std::string>& htyp, int known, int ihst, std::span<float> yobs,
                  std::span<float> xpos) {
   choose_set(in);
-  if (!has_icons(in.iins, in.iset)) {
+  // A time-of-flight set needs its "BNKPAR" as well: the editor cannot open the histogram without it.
+  const bool found = has_icons(in.iins, in.iset);
+  const IconsLine line =
+      found ? icons_line(in.iins, in.iset, in.ht, in.ht[2] == 'T' ? " Bank " : " Scan ", in.ibank) : IconsLine{};
+  if (!found || !line.complete) {
     say(" Instrument parameter data not found for this " + in.word);
     return;
   }
-  const IconsLine line = icons_line(in.iins, in.iset, in.ht, in.ht[2] == 'T' ? " Bank " : " Scan ", in.ibank);
   if (!line.text.empty()) say(line.text);
   const bool refused = shared_set_refused(in, known, htyp, ihst);
   in.nchan = std::clamp(in.nchan, 0, static_cast<int>(std::min(yobs.size(), xpos.size())));
