@@ -71,11 +71,6 @@ bool read_bank(Insertion& in, std::span<float> yobs, std::span<float> xpos) {
   }
 }
 
-bool has_icons(int iins, int iset) {
-  std::string value;
-  return iset >= 1 && iset <= MAXSET && read_exact(iins, INSKEY(iset) + " ICONS", value) == 0;
-}
-
 // Constant-wavelength data name their set; the other kinds use the bank's own.
 void choose_set(Insertion& in) {
   if (!in.cw()) {
@@ -87,7 +82,7 @@ void choose_set(Insertion& in) {
     ASKINT("Enter instrument parameter set no. (<0 for list)", 0, in.iset);
     if (in.iset < 1) {
       INSBNK(in.iins, in.nbank, in.ht);
-    } else if (!has_icons(in.iins, in.iset)) {
+    } else if (!set_constants(in.iins, in.iset, in.ht, " Scan ", in.ibank).complete) {
       say(" Instrument parameter set not found for this " + in.word);
     } else {
       return;
@@ -154,11 +149,9 @@ void write_histogram(const Insertion& in, int n, Array1<std::string>& htyp, int 
 void insert_bank(Insertion& in, int& nhst, Array1<std::string>& htyp, int known, int ihst, std::span<float> yobs,
                  std::span<float> xpos) {
   choose_set(in);
-  // A time-of-flight set needs its "BNKPAR" as well: the editor cannot open the histogram without it.
-  const bool found = has_icons(in.iins, in.iset);
-  const IconsLine line =
-      found ? icons_line(in.iins, in.iset, in.ht, in.ht[2] == 'T' ? " Bank " : " Scan ", in.ibank) : IconsLine{};
-  if (!found || !line.complete) {
+  // The editor that follows cannot open the histogram without every constant of the set.
+  const IconsLine line = set_constants(in.iins, in.iset, in.ht, in.ht[2] == 'T' ? " Bank " : " Scan ", in.ibank);
+  if (!line.complete) {
     say(" Instrument parameter data not found for this " + in.word);
     return;
   }

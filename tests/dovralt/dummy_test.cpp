@@ -193,14 +193,17 @@ TEST(Dummy, BankQuestionLoops) {
   EXPECT_EQ(run.value("HST  2 DUMMY"), "        41  CONST     2000.000   100.000");
   EXPECT_EQ(run.value("HST  2 BANK "), "    1");
 
-  // A time-of-flight set without "BNKPAR" has no constants for the bank.
-  std::vector<std::string> inst = tof();
-  inst.erase(inst.begin() + 3);
-  const DummyRun refused = dummy(inst, "1\n0\n");
-  ASSERT_EQ(refused.r.status, 0) << refused.r.out << refused.r.err;
-  EXPECT_TRUE(refused.shows(" ERROR - no instrument parameters for this bank\n")) << refused.r.out;
-  EXPECT_EQ(refused.value(" EXPR  NHST "), "    0");
-  EXPECT_EQ(refused.value("HST  1 BANK "), "<missing>");
+  // A time-of-flight set without "BNKPAR", or without " ICONS", has no constants for the bank.
+  for (const char* missing : {"INS  1BNKPAR", "INS  1 ICONS"}) {
+    SCOPED_TRACE(missing);
+    std::vector<std::string> inst = tof();
+    std::erase_if(inst, [&](const std::string& r) { return r.compare(0, 12, missing) == 0; });
+    const DummyRun refused = dummy(inst, "1\n0\n");
+    ASSERT_EQ(refused.r.status, 0) << refused.r.out << refused.r.err;
+    EXPECT_TRUE(refused.shows(" ERROR - no instrument parameters for this bank\n")) << refused.r.out;
+    EXPECT_EQ(refused.value(" EXPR  NHST "), "    0");
+    EXPECT_EQ(refused.value("HST  1 BANK "), "<missing>");
+  }
 }
 
 TEST(Dummy, ASetWithoutProfileRecordsAddsNothingWhenPhasesNeedThem) {
