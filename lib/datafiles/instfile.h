@@ -11,7 +11,6 @@ namespace vorn {
 // lets a new name create an empty file. FNAME (66 characters) comes back as the name opened.
 // A file that cannot be opened stops the run.
 void OPNINST(int& IINST, int NEWOK, int unused, std::string& FNAME, std::string_view WHAT);
-// List the parameter sets of the open file IINS (NBANK sets, histogram type HTYPE).
 // The constants line of instrument set ISET of the open instrument file IINS, for histogram
 // type HT (4 characters; column 3 T, C or E, columns 2-3 "NC", "XC", "XE"), e.g.
 // ' Bank  1 DIFC =    7000.00 2-theta =    150.000' or ' Scan  1 Lambda =    1.54060'.
@@ -25,6 +24,7 @@ struct IconsLine {
 };
 IconsLine icons_line(int iins, int iset, std::string_view ht, std::string_view label, int number);
 
+// List the parameter sets of the open file IINS (NBANK sets, histogram type HTYPE).
 void INSBNK(int IINS, int NBANK, std::string_view HTYPE);
 
 }  // namespace vorn
