@@ -10,21 +10,6 @@
 
 namespace vorn {
 
-// A fixed table indexed from 1; an index outside it stops the program.
-template <class T, int N>
-struct Fixed1 {
-  std::array<T, N> v{};
-  T& operator[](int i) {
-    if (i < 1 || i > N) index_fault(i, 1, N);
-    return v[static_cast<std::size_t>(i - 1)];
-  }
-  const T& operator[](int i) const {
-    if (i < 1 || i > N) index_fault(i, 1, N);
-    return v[static_cast<std::size_t>(i - 1)];
-  }
-  static constexpr int size() { return N; }
-};
-
 // IOPS(1..IOPS(50)-1)... : the numbers (1..NEQ, in generation order) of the invariant images that
 // carry a site bit, IOPS(1) = 1 the identity; IOPS(50) = how many are listed, IOPS(1) included.
 using SiteOps = Fixed1<int, 50>;

@@ -15,24 +15,6 @@ inline constexpr int MAXOPS = 24;  // operators stored per space group
 inline constexpr int OPSLEN = 15;  // integers per OPS entry
 inline constexpr int MAXCENT = 4;  // centring vectors, (0,0,0) included
 
-// A fixed table indexed from 1 in both dimensions, as (element, entry) in the records of the system.
-// An index outside the table stops the program.
-template <class T, int NR, int NC>
-struct Table2 {
-  std::array<T, NR * NC> v{};
-  T& operator()(int i, int j) { return v[at(i, j)]; }
-  const T& operator()(int i, int j) const { return v[at(i, j)]; }
-  static constexpr int rows() { return NR; }
-  static constexpr int columns() { return NC; }
-
- private:
-  static std::size_t at(int i, int j) {
-    if (i < 1 || i > NR) index_fault(i, 1, NR);
-    if (j < 1 || j > NC) index_fault(j, 1, NC);
-    return static_cast<std::size_t>((j - 1) * NR + (i - 1));
-  }
-};
-
 // OPS(element, operator): per operator R by columns (1-9), translation in twelfths (10-12),
 // packed rotation code (13), translation code (14), operation-flag index (15).
 using OpsTable = Table2<int, OPSLEN, MAXOPS>;
