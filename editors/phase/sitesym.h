@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editors/phase/spacegroup.h"
+#include "lib/base/array1.h"
 
 namespace vorn {
 
