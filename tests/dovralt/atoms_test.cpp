@@ -9,11 +9,7 @@
 namespace vorn {
 namespace {
 
-std::string rec(const std::string& key, const std::string& value = "") {
-  std::string k = key;
-  k.resize(12, ' ');
-  return k + value;
-}
+using test::rec;
 
 const std::string ISO_B = "  0.025000" + std::string(52, ' ') + "I";
 const std::string HEADER = " SER TYPE    X       Y       Z      FRAC   NAME    UISO    CODE  STSYM MULT FXU";

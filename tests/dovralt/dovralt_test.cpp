@@ -13,11 +13,7 @@ namespace {
 const std::string DESCR = "      DESCR ", VERSION = "     VERSION", LAST = "ZZZZZZZZZZZZ";
 const std::string DEAD(12, '~');
 
-std::string rec(const std::string& key, const std::string& value = "") {
-  std::string k = key;
-  k.resize(12, ' ');
-  return k + value;
-}
+using test::rec;
 
 std::vector<std::string> keys_of(const std::vector<std::string>& recs) {
   std::vector<std::string> k;

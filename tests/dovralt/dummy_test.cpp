@@ -7,10 +7,7 @@
 namespace vorn {
 namespace {
 
-std::string rec(std::string key, const std::string& value = "") {
-  key.resize(12, ' ');
-  return key + value;
-}
+using test::rec;
 
 const std::vector<std::string> EXPERIMENT = {rec("      DESCR ", "  Dummy tests"), rec("     VERSION", "    6"),
                                              rec(" EXPR  NHST ", "    0"),

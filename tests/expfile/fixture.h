@@ -43,7 +43,4 @@ class KeyedFile {
       },                                               \
       ::testing::ExitedWithCode(status), regex)
 
-// key (12 characters) followed by value
-inline std::string rec(const std::string& key, const std::string& value = "") { return fit(key, 12) + value; }
-
 }  // namespace vorn::test

@@ -15,10 +15,7 @@ namespace {
 
 using test::OpenExperiment;
 
-std::string rec(std::string key, const std::string& value) {
-  key.resize(12, ' ');
-  return key + value;
-}
+using test::rec;
 
 const std::string CHANS = "         0         2         0     12345      3000    4  777";
 

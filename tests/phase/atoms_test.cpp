@@ -17,7 +17,7 @@ namespace {
 
 using test::count;
 
-std::string rec(const std::string& key, const std::string& value = "") { return fit(key, 12) + value; }
+using test::rec;
 
 // The atom types the fixtures use, registered with no atoms yet.
 std::vector<std::string> types_and(std::vector<std::string> more) {

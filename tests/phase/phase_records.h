@@ -6,11 +6,9 @@
 
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
+#include "tests/support/support.h"
 
 namespace vorn::test {
-
-// A keyed line: the key padded to 12 columns, then the value.
-inline std::string rec(const std::string& key, const std::string& value = "") { return fit(key, 12) + value; }
 
 inline std::string digit(int n) { return std::string(1, static_cast<char>('0' + n)); }
 

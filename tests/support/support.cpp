@@ -107,6 +107,12 @@ TempDir::~TempDir() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
+std::string rec(const std::string& key, const std::string& value) {
+  std::string k = key.substr(0, std::min<std::size_t>(12, key.size()));
+  k.resize(12, ' ');
+  return k + value;
+}
+
 void write_keyed(const std::string& path, const std::vector<std::string>& lines) {
   std::string data;
   for (const auto& l : lines) {

@@ -34,6 +34,8 @@ class TempDir {
   std::string path_;
 };
 
+// One keyed record as text: KEY padded (or cut) to 12 characters, then VALUE.
+std::string rec(const std::string& key, const std::string& value = "");
 // Each text line (key in columns 1-12, value after) becomes an 80-character record + CR LF.
 void write_keyed(const std::string& path, const std::vector<std::string>& lines);
 // The records of a keyed file as 80-character lines; fails the test when a record is not
