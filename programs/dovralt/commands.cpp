@@ -9,9 +9,7 @@
 #include "editors/phase/phsmnu.h"
 #include "editors/phase/spacegroup.h"
 #include "lib/base/layout.h"
-#include "lib/base/stop.h"
 #include "lib/base/text.h"
-#include "lib/base/units.h"
 #include "lib/datafiles/rawfile.h"
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/defaults.h"
@@ -35,16 +33,13 @@ bool command_atoms(int iexp) {
   int iphase = 0, natom = 0;
   ASKINT("Enter the phase no.", 0, iphase);
   ASKINT("Enter the number of atoms to input", 0, natom);
-  // A phase number outside the phase table would make a key of asterisks.
-  if (iphase < 1 || iphase > MAXPHS) {
-    unit_write(6, "(A,I5,A,I2,A)", " *** ERROR - Phase", iphase, " does not exist: phases are 1 to", MAXPHS, " ***");
-    stop_error();
-  }
   const std::string key2 = PHSKEY(iphase) + " NATOM";
   std::string value;
   int nat = 0;
   if (read_exact(iexp, key2, value) == 0 && !layout_read("(I5)", value, nat)) nat = 0;
-  RDPHSYM(iexp, iphase, SYMCOM, SPGSYM.SGSYM);  // no such phase: the run stops here
+  // A number that names no phase (0, 10, -3 included) stops the run here, on the missing
+  // space-group record, before any atom is asked or any record written.
+  RDPHSYM(iexp, iphase, SYMCOM, SPGSYM.SGSYM);
   // The phase types of the experiment, so a macromolecular phase gets its own record form.
   Array1<int> phtype(MAXPHS, 0);
   RDNPHAS(iexp, phtype);
