@@ -44,7 +44,8 @@ int copy_records(int iexp, int inew) {
   return for_each_from(iexp, "      DESCR ", [&](const std::string& key, const std::string& value) {
     if (is_blank(key) || key == copied) return IO_OK;
     copied = key;
-    return write_keyed_status(inew, key, value);
+    // As WRITEXP takes a value: trailing NULs are not part of it.
+    return write_keyed_status(inew, key, std::string_view(value).substr(0, static_cast<std::size_t>(len_trim_nul(value))));
   });
 }
 

@@ -52,6 +52,21 @@ TEST(Rewrite, OfEqualKeysTheOneReadsSeeIsKept) {
   EXPECT_EQ(test::keyed_value(recs, "CRS1    PNAM"), trim_right(seen));
 }
 
+// The copy writes each value as a write of it would: trailing NULs are not part of a value.
+TEST(Rewrite, ValuesAreCopiedAsWritten) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string stored, copied;
+  } cases[] = {{"quartz", "quartz"}, {"ab\0\0"s, "ab"}, {"a\0b\0 "s, "a\0b"s}, {"\0\0"s, ""}};
+  for (const Case& c : cases) {
+    KeyedFile f({rec(DESCR, "  T"), rec(VERSION, "    6"), rec("CRS1    PNAM", c.stored), rec(LAST)});
+    REWRTEXP(f.unit, "DELETE");
+    auto recs = f.records();
+    ASSERT_EQ(recs.size(), 4u);
+    EXPECT_EQ(recs[2], fit(rec("CRS1    PNAM", c.copied), 80)) << c.copied;
+  }
+}
+
 TEST(Rewrite, BackupNumberIsOneAboveTheHighest) {
   struct Case {
     std::vector<std::string> existing;
