@@ -54,7 +54,7 @@ struct Insertion {
 // The bank's points; false when the user quits with bank 0.
 bool read_bank(Insertion& in, std::span<float> yobs, std::span<float> xpos) {
   for (;;) {
-    ASKINT("Enter " + in.word + " number desired (<0 for" + " list, 0 to quit)", 0, in.ibank);
+    ASKINT("Enter " + in.word + " number desired (<0 for list, 0 to quit)", 0, in.ibank);
     if (in.ibank == 0) return false;
     if (in.ibank < 0) {
       if (in.cw())
@@ -82,7 +82,7 @@ void choose_set(Insertion& in) {
     ASKINT("Enter instrument parameter set no. (<0 for list)", 0, in.iset);
     if (in.iset < 1) {
       INSBNK(in.iins, in.nbank, in.ht);
-    } else if (!set_constants(in.iins, in.iset, in.ht, " Scan ", in.ibank).complete) {
+    } else if (!icons_line(in.iins, in.iset, in.ht, " Scan ", in.ibank).complete) {
       say(" Instrument parameter set not found for this " + in.word);
     } else {
       return;
@@ -150,7 +150,7 @@ void insert_bank(Insertion& in, int& nhst, Array1<std::string>& htyp, int known,
                  std::span<float> xpos) {
   choose_set(in);
   // The editor that follows cannot open the histogram without every constant of the set.
-  const IconsLine line = set_constants(in.iins, in.iset, in.ht, in.ht[2] == 'T' ? " Bank " : " Scan ", in.ibank);
+  const IconsLine line = icons_line(in.iins, in.iset, in.ht, in.ht[2] == 'T' ? " Bank " : " Scan ", in.ibank);
   if (!line.complete) {
     say(" Instrument parameter data not found for this " + in.word);
     return;

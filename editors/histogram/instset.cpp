@@ -11,15 +11,6 @@
 
 namespace vorn {
 
-IconsLine set_constants(int iins, int iset, std::string_view ht, std::string_view label, int number) {
-  if (iset < 1 || iset > 99) return IconsLine{};
-  std::string value;
-  const bool icons = read_exact(iins, INSKEY(iset) + " ICONS", value) == 0;
-  IconsLine line = icons_line(iins, iset, ht, label, number);
-  line.complete = line.complete && icons;  // time of flight: icons_line looks at "BNKPAR" only
-  return line;
-}
-
 int copy_instrument_set(int iins, int iset, int iexp, int ihst) {
   if (iset < 1 || iset > 99 || ihst < 1 || ihst > MAXHST) return 0;
   const std::string set = INSKEY(iset), hst = HSTKEY(ihst);

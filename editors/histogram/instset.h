@@ -12,11 +12,6 @@ namespace vorn {
 
 // The constants line of a set (icons_line, IconsLine) lives with the instrument file reader.
 
-// The constants line of set ISET of IINS (icons_line), COMPLETE only when the set holds every
-// record a histogram's editor reads from it: " ICONS", and "BNKPAR" for time of flight.
-// A set number outside 1-99 gives an incomplete line with no text.
-IconsLine set_constants(int iins, int iset, std::string_view ht, std::string_view label, int number);
-
 // Copy instrument set ISET (1-99) of IINS into histogram IHST (1-99) of the experiment IEXP:
 // from the first record keyed INSKEY(ISET) on, in key order, each record's whole value under
 // HSTKEY(IHST) + its field name (key columns 7-12), until a record of another set or the end

@@ -99,10 +99,11 @@ void OPNINST(int& IINST, int NEWOK, int, std::string& FNAME, std::string_view WH
 }
 
 IconsLine icons_line(int iins, int iset, std::string_view ht, std::string_view label, int number) {
+  IconsLine line;
+  if (iset < 1 || iset > 99) return line;  // a set number is two key columns
   const std::string type = fit(ht, 4);
   const std::string set = INSKEY(iset);
   std::string icons, bnkpar;
-  IconsLine line;
   line.complete = read_exact(iins, set + " ICONS", icons) == 0;
   layout_read("(F10.0)", icons, line.first);
   const std::string head = layout_write("(A,I2)", label, number);
@@ -110,7 +111,8 @@ IconsLine icons_line(int iins, int iset, std::string_view ht, std::string_view l
   if (type[2] == 'T') {
     float difc = 0.0f, difa = 0.0f, zero = 0.0f, tth = 0.0f;
     layout_read("(3F10.0)", icons, difc, difa, zero);
-    line.complete = read_exact(iins, set + "BNKPAR", bnkpar) == 0;
+    const bool has_bnkpar = read_exact(iins, set + "BNKPAR", bnkpar) == 0;
+    line.complete = line.complete && has_bnkpar;
     layout_read("(10X,F10.0)", bnkpar, tth);
     line.text = head + layout_write("(A,F10.2,A,F10.3)", " DIFC = ", difc, " 2-theta = ", tth);
   } else if (kind == "NC") {

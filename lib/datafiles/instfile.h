@@ -15,8 +15,9 @@ void OPNINST(int& IINST, int NEWOK, int unused, std::string& FNAME, std::string_
 // type HT (4 characters; column 3 T, C or E, columns 2-3 "NC", "XC", "XE"), e.g.
 // ' Bank  1 DIFC =    7000.00 2-theta =    150.000' or ' Scan  1 Lambda =    1.54060'.
 // LABEL is " Bank " or " Scan ", NUMBER the bank or scan shown. TEXT is empty for other types.
-// COMPLETE is false when the record read last for the type is missing (time of flight
-// "BNKPAR", the others " ICONS"); its numbers then read as 0.
+// COMPLETE only when the set holds every constants record of the type: " ICONS", and "BNKPAR"
+// for time of flight; missing numbers read as 0. A set number outside 1-99 gives an incomplete
+// line with no text.
 struct IconsLine {
   std::string text;
   bool complete = false;

@@ -51,7 +51,7 @@ void INSDUMHST(int IEXP, int& NHST, Array1<std::string>& HTYP, std::string_view 
       INSBNK(iins, nbank, ht);
       continue;
     }
-    const IconsLine shown = set_constants(iins, ibank, ht, " Bank ", ibank);
+    const IconsLine shown = icons_line(iins, ibank, ht, " Bank ", ibank);
     if (!shown.complete) {
       unit_write(6, "(A)", " ERROR - no instrument parameters for this bank");
       continue;

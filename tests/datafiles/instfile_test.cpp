@@ -55,6 +55,34 @@ TEST_F(Instrument, TimeOfFlightSetsWithGapsAndNoData) {
   EXPECT_EQ(ls.back(), " No instrument data available for bank 99");
 }
 
+TEST_F(Instrument, ConstantsLineIsCompleteOnlyWithEveryRecordOfItsType) {
+  test::write_keyed(dir.file("inst.prm"),
+                    {"INS  1 ICONS   7000.00", "INS  1BNKPAR    2.0000   150.000", "INS  2 ICONS   7000.00",
+                     "INS  3BNKPAR    2.0000   150.000", "INS  4 ICONS   1.54060   1.54440"});
+  int unit = 20, ierr = -1;
+  OPNDAF(unit, dir.file("inst.prm"), ierr);
+  ASSERT_EQ(ierr, 0);
+  struct {
+    int set;
+    const char* htype;
+    bool complete;
+    const char* text;
+  } cases[] = {
+      {1, "PNT ", true, " Bank  1 DIFC =    7000.00 2-theta =    150.000"},
+      {2, "PNT ", false, " Bank  2 DIFC =    7000.00 2-theta =      0.000"},  // no BNKPAR
+      {3, "PNT ", false, " Bank  3 DIFC =       0.00 2-theta =    150.000"},  // no ICONS
+      {4, "PXC ", true, " Bank  4 Lambda-1 =    1.54060 Lambda-2 =    1.54440 Polariz. =    0.00000"},
+      {5, "PXC ", false, " Bank  5 Lambda-1 =    0.00000 Lambda-2 =    0.00000 Polariz. =    0.00000"},
+      {100, "PXC ", false, ""},  // not a set number: no key is built from it
+      {0, "PNT ", false, ""},
+  };
+  for (const auto& c : cases) {
+    IconsLine line = icons_line(unit, c.set, c.htype, " Bank ", c.set);
+    EXPECT_EQ(line.complete, c.complete) << c.set;
+    EXPECT_EQ(line.text, c.text) << c.set;
+  }
+}
+
 TEST_F(Instrument, ConstantWavelengthAndEnergySets) {
   struct {
     const char* htype;
