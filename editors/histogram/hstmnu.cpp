@@ -7,7 +7,7 @@
 #include <span>
 
 #include "editors/histogram/hstmnu_internal.h"
-#include "editors/histogram/hstsel.h"
+#include "editors/common/hstsel.h"
 #include "editors/histogram/setdmin.h"
 #include "lib/base/layout.h"
 #include "lib/base/os.h"

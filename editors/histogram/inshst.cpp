@@ -6,7 +6,7 @@
 #include <bit>
 
 #include "editors/histogram/hstmnu.h"
-#include "editors/histogram/hstsel.h"
+#include "editors/common/hstsel.h"
 #include "editors/histogram/instset.h"
 #include "lib/base/layout.h"
 #include "lib/base/os.h"

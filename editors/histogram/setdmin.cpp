@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "editors/histogram/hstsel.h"
+#include "editors/common/hstsel.h"
 #include "editors/phase/lattice.h"
 #include "editors/phase/spacegroup.h"
 #include "lib/base/layout.h"

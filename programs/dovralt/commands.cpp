@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "editors/histogram/hstsel.h"
+#include "editors/common/hstsel.h"
 #include "editors/histogram/inshst.h"
 #include "editors/phase/atoms.h"
 #include "editors/phase/phsmnu.h"

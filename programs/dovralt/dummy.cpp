@@ -3,7 +3,7 @@
 #include "programs/dovralt/dummy.h"
 
 #include "editors/histogram/hstmnu.h"
-#include "editors/histogram/hstsel.h"
+#include "editors/common/hstsel.h"
 #include "editors/histogram/instset.h"
 #include "lib/base/layout.h"
 #include "lib/base/text.h"

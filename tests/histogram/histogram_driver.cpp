@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/histogram/hstsel.h"
+#include "editors/common/hstsel.h"
 #include "lib/base/stop.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"

@@ -1,7 +1,7 @@
 // Default records of powder histograms and histogram-phase pairs.
 #include <gtest/gtest.h>
 
-#include "editors/histogram/hstsel.h"
+#include "editors/common/hstsel.h"
 #include "tests/histogram/experiment.h"
 
 namespace vorn {

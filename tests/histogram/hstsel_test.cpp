@@ -1,7 +1,7 @@
 // Histogram status lines, stepping to the next histogram, and the phase-type record.
 #include <gtest/gtest.h>
 
-#include "editors/histogram/hstsel.h"
+#include "editors/common/hstsel.h"
 #include "lib/base/text.h"
 #include "tests/histogram/experiment.h"
 

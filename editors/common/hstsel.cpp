@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "editors/histogram/hstsel.h"
+#include "editors/common/hstsel.h"
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
