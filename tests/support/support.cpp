@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -91,6 +92,53 @@ RunResult run(const std::string& binary, const std::vector<std::string>& args, c
   close(err[0]);
   int st = 0;
   waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+RunResult run_killed_at(const std::function<void()>& body, const std::string& stdin_text, const std::string& marker,
+                        int timeout_s) {
+  RunResult r;
+  int in[2], out[2];
+  if (pipe(in) || pipe(out)) return r;
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[0]); close(in[1]); close(out[0]); close(out[1]);
+    // Nothing buffered from the parent's earlier input may reach the child.
+    if (!std::freopen("/dev/stdin", "r", stdin)) _exit(127);
+    body();
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  close(in[0]);
+  close(out[1]);
+  signal(SIGPIPE, SIG_IGN);
+  // The pipe holds the whole script; the child reads it as it asks.
+  for (std::size_t sent = 0; sent < stdin_text.size();) {
+    ssize_t k = write(in[1], stdin_text.data() + sent, stdin_text.size() - sent);
+    if (k <= 0) break;
+    sent += static_cast<std::size_t>(k);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  while (r.out.find(marker) == std::string::npos) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    if (left <= 0) break;
+    pollfd p = {out[0], POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) break;
+    char buf[65536];
+    ssize_t k = read(out[0], buf, sizeof buf);
+    if (k <= 0) break;
+    r.out.append(buf, static_cast<std::size_t>(k));
+  }
+  kill(pid, SIGKILL);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(in[1]);
+  close(out[0]);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return r;
 }

@@ -1,6 +1,7 @@
 // Test support: run a built program with arguments and standard input in a directory,
 // write and read keyed files (82-byte CR LF records) from readable text, scratch directories.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ std::string bin(const std::string& name);
 RunResult run(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_text,
               const std::string& cwd = "", const std::map<std::string, std::string>& env = {},
               int timeout_s = 60);
+
+// Run BODY in a child process whose standard input is a pipe fed with stdin_text and kept open,
+// and kill it (SIGKILL) once its standard output shows MARKER (or after timeout_s seconds), as a
+// run that dies in the middle of a dialogue. The child's standard output is returned.
+RunResult run_killed_at(const std::function<void()>& body, const std::string& stdin_text, const std::string& marker,
+                        int timeout_s = 30);
 
 // A fresh directory removed (with its files) when the object goes.
 class TempDir {
