@@ -1,0 +1,74 @@
+// TANQUIL's single-peak fitting: the peak parameters with their editors and start values, the
+// conversions between a peak position and its d-spacing, the least-squares refinement of peaks
+// and background, and the R command's sub-command loop.
+// Owns the peak-fit state that one R command leaves for the next within a run.
+// Never writes to the instrument parameter file; the only file it writes is the user's list file.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "lib/base/array1.h"
+
+namespace vorn {
+
+constexpr int MAXPEAK = 30;     // peaks fitted at once
+constexpr int MAXPKPAR = 10;    // parameter places of a peak (a kind uses at most 7)
+constexpr int MAXBKG = 5;       // background polynomial terms
+constexpr int MAXPKCOF = 36;    // instrument profile coefficients
+constexpr int MAXFITPTS = 90000;
+
+using PeakPar = Fixed1<float, MAXPKPAR>;     // PAR or ESD of one peak
+using PeakTable = Table2<float, MAXPKPAR, MAXPEAK>;  // PAR(k, p) of every peak
+using ProfCoef = Fixed1<float, MAXPKCOF>;    // C1..C36
+using BkgTerms = Fixed1<float, MAXBKG>;
+
+// ---- position and d-spacing ----
+// HTYPE character 3 chooses the kind: T time of flight (units of DIFC), C constant wavelength
+// (POS and ZERO in hundredths of a degree, WAVE the wavelength), E energy dispersive (keV,
+// WAVE the detector 2-theta). Any other kind gives 0. A position that has no d-spacing
+// (2-theta or energy at the zero) gives 0 instead of a division by zero.
+float CALCPKPOS(std::string_view HTYPE, float DIFC, float DIFA, float ZERO, float WAVE, float D);
+// DDER: derivative of d with respect to the position (constant wavelength: to the Bragg angle
+// in radians); left unchanged for an unknown kind.
+float CALCDSP(std::string_view HTYPE, float DIFC, float DIFA, float ZERO, float WAVE, float POS, float& DDER);
+
+// ---- one peak's editors: MODE 'L' list, 'C' change values, 'V' refinement flags ----
+// PFLAG is 10 characters; mode V leaves upper-casing to the caller. NPAR is set for PTYPE.
+void EDTPKNT(char MODE, int& NPAR, int& PTYPE, PeakPar& PAR, std::string& PFLAG);
+void EDTPKNC(char MODE, int& NPAR, int& PTYPE, PeakPar& PAR, std::string& PFLAG);
+void EDTPKXC(char MODE, int& NPAR, int& PTYPE, PeakPar& PAR, std::string& PFLAG);
+void EDTPKXE(char MODE, int& NPAR, int& PTYPE, PeakPar& PAR, std::string& PFLAG);
+
+// ---- start values of the shape parameters from the instrument profile coefficients ----
+// Position and intensity stay as the caller set them; a type without a rule changes nothing.
+void INIPKNT(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR, float D, float SINTH);
+void INIPKNC(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR, float D, float POS);
+void INIPKXC(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR, float D, float POS);
+void INIPKXE(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR);
+
+// ---- refinement ----
+// The unit-area profile of a peak at DX from it, with its derivatives in PAR order.
+using ProfileFn = void (*)(std::string_view HTYPE, float XP, int PTYPE, const float* PAR, float DX,
+                           float& PROF, float* DERIV);
+
+// Variables: the NBKG background terms when BREF is 'Y', then every flagged parameter of each
+// peak in order. Asks the number of cycles. PAR is the caller's work copy, to be adopted only
+// when IERR comes back 0; BKG, BKGESD, ESD and YC are updated in place. A refinement with no
+// variable or with no more points than variables is refused with a message and IERR = 1.
+void REFPKS(std::string_view HTYPE, float WAVE1, float WAVE2, float KRATIO, float ZERO, int NPTS,
+            const Array1<float>& XF, const Array1<float>& YF, const Array1<float>& WF, Array1<float>& YC,
+            int NBKG, BkgTerms& BKG, BkgTerms& BKGESD, char BREF, int NPEAK, int PTYPE, PeakTable& PAR,
+            const Fixed1<std::string, MAXPEAK>& PFLAG, PeakTable& ESD, int& IERR);
+// The same with the profile function given, for callers that bring their own shapes.
+void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAVE2, float KRATIO, float ZERO,
+                  int NPTS, const Array1<float>& XF, const Array1<float>& YF, const Array1<float>& WF,
+                  Array1<float>& YC, int NBKG, BkgTerms& BKG, BkgTerms& BKGESD, char BREF, int NPEAK, int PTYPE,
+                  PeakTable& PAR, const Fixed1<std::string, MAXPEAK>& PFLAG, PeakTable& ESD, int& IERR);
+
+// Damping factor of a cycle: 2 CHISQ^(-1/4) within 0.1..0.9 (0.1 when it cannot be computed).
+float peak_damping(float CHISQ);
+// A damped shift applied to a peak parameter: a positive value at most halves, and nothing
+// becomes negative.
+float shifted_peak_value(float value, float shift);
+
+}  // namespace vorn

@@ -1,0 +1,176 @@
+// The least-squares core on a plain Gaussian of (pos, int, variance), so that the normal
+// equations, shifts, damping, esds, the Ka2 partner and the dropped-variable report are tested
+// apart from the instrument peak shapes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+
+#include "programs/tanquil/fit/peakfit.h"
+#include "tests/support/terminal.h"
+
+namespace vorn {
+namespace {
+
+void gauss(std::string_view, float, int, const float* par, float dx, float& prof, float* d) {
+  const float sig = par[2];
+  prof = std::exp(-dx * dx / (2.0f * sig)) / (std::sqrt(sig) * 2.5066283f);
+  d[0] = prof * dx / sig;
+  d[1] = prof;
+  d[2] = prof * (dx * dx / (2.0f * sig * sig) - 0.5f / sig);
+}
+
+struct Pattern {
+  int n = 0;
+  Array1<float> x, y, w, yc;
+  explicit Pattern(int npts, float x0, float step) : n(npts), x(npts), y(npts), w(npts, 1.0f), yc(npts) {
+    for (int i = 1; i <= n; ++i) x[i] = x0 + step * static_cast<float>(i - 1);
+  }
+  // Adds a Gaussian peak (and its partner at pos2 with the ratio, when given).
+  void add(float pos, float area, float sig, float pos2 = 0.0f, float ratio = 0.0f) {
+    PeakPar p;
+    p[3] = sig;
+    float prof = 0.0f, d[MAXPKPAR];
+    for (int i = 1; i <= n; ++i) {
+      gauss("", 0.0f, 0, &p[1], x[i] - pos, prof, d);
+      y[i] += area * prof;
+      if (ratio > 0.0f) {
+        gauss("", 0.0f, 0, &p[1], x[i] - pos2, prof, d);
+        y[i] += ratio * area * prof;
+      }
+    }
+  }
+};
+
+struct Fit {
+  BkgTerms bkg, bkgesd;
+  PeakTable par, esd;
+  Fixed1<std::string, MAXPEAK> flag;
+  int ierr = -1;
+  Fit() {
+    for (int p = 1; p <= MAXPEAK; ++p) flag[p] = std::string(10, 'N');
+  }
+  void peak(int p, float pos, float area, float sig, const char* flags) {
+    par(1, p) = pos;
+    par(2, p) = area;
+    par(3, p) = sig;
+    flag[p] = flags;
+  }
+  void run(Pattern& pat, int npeak, int nbkg, char bref, std::string_view htype = "PXE ", float wave1 = 0.0f,
+           float wave2 = 0.0f, float kratio = 0.0f) {
+    refine_peaks(gauss, htype, wave1, wave2, kratio, 0.0f, pat.n, pat.x, pat.y, pat.w, pat.yc, nbkg, bkg, bkgesd,
+                 bref, npeak, 1, par, flag, esd, ierr);
+  }
+};
+
+using RefineCore = test::Terminal;
+
+TEST_F(RefineCore, TwoPeaksAndBackgroundConverge) {
+  Pattern pat(400, 10.0f, 0.05f);
+  pat.add(15.0f, 100.0f, 0.04f);
+  pat.add(21.0f, 50.0f, 0.09f);
+  // A background and a small alternating ripple, so that the fit has a residual for its esds.
+  for (int i = 1; i <= pat.n; ++i) pat.y[i] += 20.0f + 0.5f * (pat.x[i] - pat.x[1]) + (i % 2 ? 0.05f : -0.05f);
+  Fit f;
+  const float start[2][3] = {{15.05f, 80.0f, 0.048f}, {20.95f, 60.0f, 0.072f}};
+  for (int p = 1; p <= 2; ++p) f.peak(p, start[p - 1][0], start[p - 1][1], start[p - 1][2], "YYYNNNNNNN");
+  f.bkg[1] = 10.0f;
+  type("25\n");
+  f.run(pat, 2, 2, 'Y');
+  EXPECT_EQ(f.ierr, 0);
+  const float want[2][3] = {{15.0f, 100.0f, 0.04f}, {21.0f, 50.0f, 0.09f}};
+  for (int p = 1; p <= 2; ++p) {
+    EXPECT_NEAR(f.par(1, p), want[p - 1][0], 1e-3f * std::sqrt(want[p - 1][2]));
+    for (int k = 2; k <= 3; ++k) EXPECT_NEAR(f.par(k, p), want[p - 1][k - 1], 1e-3f * want[p - 1][k - 1]);
+    EXPECT_GT(f.esd(1, p), 0.0f);
+    EXPECT_EQ(f.esd(4, p), 0.0f);
+  }
+  EXPECT_NEAR(f.bkg[1], 20.0f, 1e-3f);
+  EXPECT_NEAR(f.bkg[2], 0.5f, 1e-4f);
+  EXPECT_GT(f.bkgesd[1], 0.0f);
+  EXPECT_NEAR(pat.yc[200], pat.y[200], 0.06f);
+  const std::string s = screen();
+  const std::regex line(R"( Cycle  25 RP= .{10} RPW= .{10} CHISQ= .{10} DAMP= 0\.9000\n)");
+  EXPECT_TRUE(std::regex_search(s, line)) << s;
+  // The esds scale with the residual: a ripple of 0.05 in counts near 20 gives small ones.
+  EXPECT_LT(f.esd(1, 1), 1e-3f);
+}
+
+TEST_F(RefineCore, Ka2PartnerFollowsThePosition) {
+  // 2-theta in degrees; the partner sits where the second wavelength puts the same d-spacing.
+  const float w1 = 1.5406f, w2 = 1.5444f, ratio = 0.5f;
+  float dd = 0.0f;
+  const float d = CALCDSP("PXC", 1.0f, 0.0f, 0.0f, w1, 3000.0f, dd);
+  const float pos2 = CALCPKPOS("PXC", 1.0f, 0.0f, 0.0f, w2, d) / 100.0f;
+  Pattern pat(300, 29.0f, 0.01f);
+  pat.add(30.0f, 10.0f, 0.0009f, pos2, ratio);
+  Fit f;
+  f.peak(1, 30.02f, 8.0f, 0.0009f, "YYNNNNNNNN");
+  type("15\n");
+  f.run(pat, 1, 1, 'N', "PXC ", w1, w2, ratio);
+  EXPECT_EQ(f.ierr, 0);
+  EXPECT_NEAR(f.par(1, 1), 30.0f, 3e-5f);
+  EXPECT_NEAR(f.par(2, 1), 10.0f, 1e-2f);
+}
+
+TEST_F(RefineCore, SingularSystemDropsAVariableAndKeepsNothing) {
+  Pattern pat(100, 0.0f, 0.1f);
+  pat.add(5.0f, 10.0f, 0.25f);
+  Fit f;
+  // The same peak twice: their intensities cannot be told apart.
+  for (int p = 1; p <= 2; ++p) f.peak(p, 5.0f, 4.0f, 0.25f, "NYNNNNNNNN");
+  type("3\n");
+  f.run(pat, 2, 1, 'N');
+  EXPECT_EQ(f.ierr, 1);
+  EXPECT_EQ(f.par(2, 1), 4.0f);
+  EXPECT_EQ(f.par(2, 2), 4.0f);
+  const std::string s = screen();
+  EXPECT_NE(s.find("    1 Columns of the     2 Column matrix are 0.0\n"
+                   "         Variable A( 2) was deleted from the L.S.\n"
+                   " Refinement terminated because of problems\n"),
+            std::string::npos)
+      << s;
+  EXPECT_EQ(s.find(" Cycle   2"), std::string::npos);  // no further cycle
+}
+
+TEST_F(RefineCore, CyclesBelowOneRunOnceAndRefusalsNeedNoAnswer) {
+  Pattern pat(50, 0.0f, 0.2f);
+  pat.add(5.0f, 10.0f, 0.25f);
+  Fit f;
+  f.peak(1, 5.0f, 5.0f, 0.25f, "NYNNNNNNNN");
+  type("-2\n");
+  f.run(pat, 1, 1, 'N');
+  EXPECT_EQ(f.ierr, 0);
+  // Only the intensity: one damped step of a linear problem, from 5 towards 10.
+  EXPECT_NEAR(f.par(2, 1), 5.0f + 0.9f * 5.0f, 1e-3f);
+  std::string s = take_screen();
+  EXPECT_NE(s.find(" Cycle   1"), std::string::npos);
+  EXPECT_EQ(s.find(" Cycle   2"), std::string::npos);
+
+  f.flag[1] = std::string(10, 'N');
+  f.run(pat, 1, 1, 'N');  // nothing flagged
+  EXPECT_EQ(f.ierr, 1);
+  Pattern tiny(2, 0.0f, 1.0f);
+  f.flag[1] = "YYYNNNNNNN";
+  f.run(tiny, 1, 1, 'N');  // two points for three variables
+  EXPECT_EQ(f.ierr, 1);
+  s = screen();
+  EXPECT_NE(s.find(" No parameters are flagged for refinement"), std::string::npos);
+  EXPECT_NE(s.find(" Only     2 points in range for   3 variables - no refinement"), std::string::npos);
+  EXPECT_EQ(s.find("Enter number of refinement cycles"), std::string::npos);
+}
+
+TEST(RefineShift, DampingAndShiftRules) {
+  struct {
+    float chisq, damp;
+  } damps[] = {{1.0f, 0.9f}, {256.0f, 0.5f}, {1.0e6f, 0.1f}, {0.0f, 0.9f}, {NAN, 0.1f}, {-1.0f, 0.1f}};
+  for (auto c : damps) EXPECT_FLOAT_EQ(peak_damping(c.chisq), c.damp) << c.chisq;
+  struct {
+    float value, shift, after;
+  } shifts[] = {{3.0f, -5.0f, 1.5f}, {3.0f, -1.0f, 2.0f}, {-1.0f, 0.2f, 0.0f}, {-1.0f, 3.0f, 2.0f}, {0.0f, -1.0f, 0.0f}};
+  for (auto c : shifts) EXPECT_FLOAT_EQ(shifted_peak_value(c.value, c.shift), c.after) << c.value << " " << c.shift;
+}
+
+}  // namespace
+}  // namespace vorn
