@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editors/phase/atomtypes.h"
+#include "editors/phase/formfactor.h"
 #include "editors/phase/lattice.h"
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
@@ -209,7 +210,7 @@ void CELCMP(int IEXP, int IPHASE, [[maybe_unused]] const Array1<int>& PHTYPE) {
     switch (cmd) {
       case 'C': change_composition(IEXP, pkey); break;
       case 'E': edit_composition(IEXP, pkey); break;
-      case 'F': say(" Form factor editing is not available in this build"); break;
+      case 'F': EDTFF(IEXP); break;
       case 'L': list_composition(IEXP, IPHASE, pkey, vol); break;
       default: return;  // X
     }

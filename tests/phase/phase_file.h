@@ -47,6 +47,23 @@ class PhaseFile : public Terminal {
   bool open_ = false;
 };
 
+// True when a screen line is the line, or ends with it right after a prompt's ">" (answers
+// from a script are not echoed, so what follows a prompt joins its line).
+inline bool has_line(const std::vector<std::string>& screen, const std::string& line) {
+  for (const std::string& l : screen) {
+    if (l == line) return true;
+    const std::size_t n = line.size();
+    if (l.size() > n && l.compare(l.size() - n, n, line) == 0 && l[l.size() - n - 1] == '>') return true;
+  }
+  return false;
+}
+
+inline std::string screen_text(const std::vector<std::string>& screen) {
+  std::string t;
+  for (const std::string& l : screen) t += l + "\n";
+  return t;
+}
+
 // How often part occurs in text.
 inline int count(const std::string& text, const std::string& part) {
   int n = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,20 +51,37 @@ inline std::vector<std::string> shown_texts(const std::vector<std::string>& rec)
   return t;
 }
 
+// A plotting run in a scratch directory: the working directory while it lasts (PLOTFL.TMP and
+// the hardcopy files land there), giza's null device for the screen, a fresh plot state.
+class PlotScratch {
+ public:
+  explicit PlotScratch(const std::string& path) {
+    char buf[4096];
+    old_dir_ = getcwd(buf, sizeof buf) ? buf : "/";
+    if (chdir(path.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path;
+    setenv("VORN_PLOT_DEVICE", "/null", 1);
+    plot_reset_run();
+  }
+  ~PlotScratch() {
+    plot_reset_run();
+    unsetenv("VORN_PLOT_DEVICE");
+    if (chdir(old_dir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << old_dir_;
+  }
+  PlotScratch(const PlotScratch&) = delete;
+  PlotScratch& operator=(const PlotScratch&) = delete;
+
+ private:
+  std::string old_dir_;
+};
+
 class PlotRunTest : public Terminal {
  protected:
   void SetUp() override {
     Terminal::SetUp();
-    char buf[4096];
-    old_dir_ = getcwd(buf, sizeof buf) ? buf : "/";
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    setenv("VORN_PLOT_DEVICE", "/null", 1);
-    plot_reset_run();
+    scratch_ = std::make_unique<PlotScratch>(dir.path());
   }
   void TearDown() override {
-    plot_reset_run();
-    unsetenv("VORN_PLOT_DEVICE");
-    if (chdir(old_dir_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << old_dir_;
+    scratch_.reset();
     Terminal::TearDown();
   }
   // Set-up answered from a script: screen option, then the save and hardcopy answers.
@@ -83,7 +101,7 @@ class PlotRunTest : public Terminal {
   }
 
  private:
-  std::string old_dir_;
+  std::unique_ptr<PlotScratch> scratch_;
 };
 
 }  // namespace vorn::test

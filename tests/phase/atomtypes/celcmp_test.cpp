@@ -45,17 +45,6 @@ const std::vector<std::string> kPhase = {
     "CRS1  ANGLES   90.0000   90.0000   90.0000",
 };
 
-// True when a screen line is the line, or ends with it right after a prompt's ">" (answers
-// from a script are not echoed, so what follows a prompt joins its line).
-bool has_line(const std::vector<std::string>& screen, const std::string& line) {
-  for (const std::string& l : screen) {
-    if (l == line) return true;
-    const std::size_t n = line.size();
-    if (l.size() > n && l.compare(l.size() - n, n, line) == 0 && l[l.size() - n - 1] == '>') return true;
-  }
-  return false;
-}
-
 class CellContents : public PhaseFile {
  protected:
   void SetUp() override {
@@ -157,15 +146,17 @@ TEST_F(CellContents, SevenTypesTakeTwoFormulaRecords) {
   EXPECT_EQ(value(" STLX Q7   1"), "     0.0     2.0");
 }
 
-TEST_F(CellContents, HelpAndIllegalOptionsAndTheMissingFormFactorEditor) {
+TEST_F(CellContents, HelpIllegalOptionsAndTheFormFactorMenu) {
   open(kPhase);
-  type("?\nZ\nF\nX\n");
+  type("?\nZ\nF\nX\nX\n");
   celcmp();
   const std::vector<std::string> s = screen_lines();
   EXPECT_TRUE(has_line(s, "  F   - Edit form factor information"));
   EXPECT_TRUE(has_line(s, " You are limited to 36 atom types for all phases"));
   EXPECT_TRUE(has_line(s, " *** Illegal option - Z - try again ***"));
-  EXPECT_TRUE(has_line(s, " Form factor editing is not available in this build"));
+  // F opens the form-factor menu; its X comes back to the composition, which lists again
+  EXPECT_EQ(count(screen_text(s), " Form factor editing options - (<?>,M,N,R,S,X)"), 1);
+  EXPECT_EQ(count(screen_text(s), " Unit cell contents not known"), 2);
 }
 
 TEST_F(CellContents, AtomCountsOfRegisteredTypes) {
