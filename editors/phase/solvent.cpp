@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editors/common/constraints.h"
 #include "editors/common/hstsel.h"
 #include "editors/phase/formfactor_internal.h"
 #include "lib/base/layout.h"
@@ -105,7 +106,10 @@ void EDTSOLV(int IEXP) {
           ask_flag("Enter refinement flag for Usolv (Y/<N>)", s.flags[1]);
         write_solvent(IEXP, ihst, s);
         break;
-      case 'K': ff_say(" Constraint editing is not available in this build"); break;
+      case 'K':
+        EDTCONS(IEXP, nhst, htyp, "FS1 ", "Asolv");
+        EDTCONS(IEXP, nhst, htyp, "FS2 ", "Usolv");
+        break;
       default: return;  // X
     }
     chosen = cmd == 'N';

@@ -54,6 +54,12 @@ TEST_F(Solvent, NextAndChosenHistogramsHaveTheirOwnRecords) {
   EXPECT_EQ(count(s, " New histogram selected\n"), 1);
 }
 
+TEST_F(Solvent, ConstraintsOnBothParameters) {
+  const std::string s = run(TWO_POWDER, "K\nX\nX\nX\n");
+  EXPECT_EQ(count(s, " There are no constraints for Asolv coefficients"), 1);
+  EXPECT_EQ(count(s, " There are no constraints for Usolv coefficients"), 1);
+}
+
 TEST_F(Solvent, NoHistogramsNoQuestions) {
   const std::string s = run({}, "");
   EXPECT_EQ(count(s, " No histograms available\n"), 1);
