@@ -1,0 +1,153 @@
+// TANQUIL's bank command and plot on a time-of-flight bank of 90000 points (the size of its
+// bank arrays), the plot on giza's null device, beside a plain read of the same bank.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "lib/base/layout.h"
+#include "lib/base/text.h"
+#include "lib/base/units.h"
+#include "lib/datafiles/rawfile.h"
+#include "lib/plot/plot.h"
+#include "programs/tanquil/tanquil.h"
+
+namespace {
+
+using namespace vorn;
+
+constexpr int NPTS = MAXRAWPTS;
+
+std::string dir() {
+  static std::string d = [] {
+    char t[] = "/tmp/vornbenchXXXXXX";
+    return std::string(mkdtemp(t) ? t : "/tmp");
+  }();
+  return d;
+}
+
+void write_records(const std::string& path, const std::vector<std::string>& recs) {
+  std::string out;
+  for (const std::string& r : recs) out += fit(r, 80) + "\r\n";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(out.data(), 1, out.size(), f);
+  std::fclose(f);
+}
+
+// 82-byte records, so no conversion is timed: the bank from 1000 microseconds in 0.5 steps,
+// and an instrument set with a type-1 incident spectrum covering it.
+void write_files() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::vector<std::string> raw = {"Benchmark pattern", "Instrument parameter file: bench.prm",
+                                  layout_write("(A,I6,A,I6,A)", "BANK 1 ", NPTS, " ", NPTS, " CONS 0 0 0 0 FXYE")};
+  for (int i = 1; i <= NPTS; ++i)
+    raw.push_back(layout_write("(F10.2,I8,F8.2)", 1000.0f + 0.5f * static_cast<float>(i), 1000 + (i * 37) % 5000, 31.5f));
+  write_records(dir() + "/bench.raw", raw);
+  write_records(dir() + "/bench.prm",
+                {"INS   BANK      1", "INS   HTYPE   PNTR", "INS  1 ICONS   7000.00     -1.50      2.00",
+                 "INS  1BNKPAR     1.500   150.000", "INS  1I ITYP    1    0.5000   60.0000",
+                 "INS  1ICOFF1   0.100000E+01   0.200000E+01   0.300000E+00   0.100000E+00",
+                 "INS  1ICOFF2   0.200000E-01   0.500000E+00   0.000000E+00   0.000000E+00"});
+}
+
+void answers(const std::string& text) {
+  const std::string path = dir() + "/answers.txt";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  if (!std::freopen(path.c_str(), "r", stdin)) std::abort();
+}
+
+int quiet_screen() {
+  std::fflush(stdout);
+  int saved = dup(1);
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  close(null);
+  return saved;
+}
+
+void restore_screen(int saved) {
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+}
+
+void BM_PlainRead(benchmark::State& state) {
+  write_files();
+  std::vector<float> x(NPTS), y(NPTS), var(NPTS);
+  std::string title;
+  for (auto _ : state) {
+    int unit = 20, ierr = 0, nchan = 0;
+    OPNDAF(unit, dir() + "/bench.raw", ierr);
+    RDRAWHST(unit, 1, "PNTR", title, nchan, x, y, 1, var, ierr);
+    unit_close(unit);
+    if (ierr != 0 || nchan != NPTS) state.SkipWithError("bank not read");
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * NPTS);
+}
+
+// One run for all: graphics set-up and F once, as the program does.
+TanquilRun& opened() {
+  static TanquilRun t;
+  static bool done = false;
+  if (done) return t;
+  done = true;
+  write_files();
+  if (chdir(dir().c_str()) != 0) std::abort();
+  setenv("VORN_PLOT_DEVICE", "/null", 1);
+  int screen = quiet_screen();
+  answers("A\nN\nbench.raw\nY\nY\n");
+  SETGRAF("TANQUIL");
+  tanquil_file(t);
+  restore_screen(screen);
+  t.IINC = 1;
+  return t;
+}
+
+// B 1 (read, constants, positions to milliseconds, incident-spectrum weights), then P in
+// d-spacing divided by the spectrum: conversion, compression (ratio 1) and the pattern plot.
+void BM_ReadConvertPlot(benchmark::State& state) {
+  TanquilRun& t = opened();
+  int screen = quiet_screen();
+  for (auto _ : state) {
+    answers("1\n\n");  // the bank, then no further plot
+    tanquil_bank(t);
+    tanquil_plot(t);
+    if (t.NCHAN != NPTS) state.SkipWithError("bank not read");
+    benchmark::DoNotOptimize(t.YOUT.data());
+  }
+  restore_screen(screen);
+  state.SetItemsProcessed(state.iterations() * NPTS);
+}
+
+// P alone on the bank read once: what the plot pipeline adds to the read.
+void BM_ConvertPlot(benchmark::State& state) {
+  TanquilRun& t = opened();
+  int screen = quiet_screen();
+  answers("1\n");
+  tanquil_bank(t);
+  for (auto _ : state) {
+    answers("\n");
+    tanquil_plot(t);
+    benchmark::DoNotOptimize(t.YOUT.data());
+  }
+  restore_screen(screen);
+  state.SetItemsProcessed(state.iterations() * NPTS);
+}
+
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadConvertPlot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertPlot)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
