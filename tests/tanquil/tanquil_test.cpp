@@ -113,6 +113,32 @@ TEST(Tanquil, PlotWritesPostScriptThatGhostscriptReads) {
   EXPECT_EQ(gs.out, "");
 }
 
+TEST(Tanquil, EnergyPlotKeepsTheLabelOfThePlotBefore) {
+  Tanquil t;
+  // first plot of the run: no y label; after a scan's plot its "Counts" stays
+  test::RunResult r = t.run("ed.raw", "1\nP\n\nF\ncw.raw\nY\nY\n1\nP\n\nF\ned.raw\nY\nY\n1\nP\n\nX\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string ps = test::read_file(t.dir.file("TANQUIL.PS"));
+  const std::size_t second = ps.find("%%Page:   2"), third = ps.find("%%Page:   3");
+  ASSERT_NE(third, std::string::npos);
+  EXPECT_FALSE(has(ps.substr(0, second), "(Counts"));
+  EXPECT_TRUE(has(ps.substr(third), "(Counts"));
+}
+
+TEST(Tanquil, BundledDemoLeavesPlotAndTable) {
+  test::TempDir dir;
+  const std::string examples = std::string(VORN_TEST_SOURCE_DIR) + "/data/examples/";
+  for (const char* f : {"SILICON.RAW", "CUKA.PRM"}) test::write_file(dir.file(f), test::read_file(examples + f));
+  // The demo file: its first line names the program, the rest are the answers.
+  const std::string demo = test::read_file(examples + "05-tanquil.demo");
+  ASSERT_EQ(demo.substr(0, demo.find('\n')), "tanquil");
+  test::RunResult r = test::run(test::bin("tanquil"), {}, demo.substr(demo.find('\n') + 1), dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, STOPPED);
+  EXPECT_EQ(test::lines(test::read_file(dir.file("silicon.txt"))).size(), 2002u);
+  EXPECT_EQ(test::lines(test::read_file(dir.file("TANQUIL.PS"))).back(), "%%Trailer");
+}
+
 TEST(Tanquil, ToggleMessagesByKindOfData) {
   struct Case {
     const char* raw;
