@@ -7,6 +7,7 @@
 #include <span>
 
 #include "editors/histogram/hstmnu_internal.h"
+#include "editors/histogram/profile.h"
 #include "editors/common/hstsel.h"
 #include "editors/histogram/setdmin.h"
 #include "lib/base/layout.h"
@@ -326,7 +327,7 @@ void HSTMNU(int IEXP, int NHST, Array1<std::string>& HTYP, int& IHST, std::span<
       case 'M': spectrum_source(IEXP); break;
       case 'P': plot(IEXP, YOBS, XPOS); break;
       case 'S': rfree(IEXP); break;
-      case 'W': not_available("W (profile coefficients)"); break;
+      case 'W': EDTPRF(IEXP, IHST, HTYP, 'W'); break;
       case 'Z': detector_azimuth(IEXP); break;
       case 'X':
         if (ED.htype[3] != 'E') return;

@@ -37,4 +37,12 @@ void EDTPFXC(char MODE, int& NCOF, int& ITYPE, ProfileCoefs& COEF, std::string& 
 void EDTPFNC(char MODE, int& NCOF, int& ITYPE, ProfileCoefs& COEF, std::string& FLAGS, int LAUE, int UNIQAX);
 void EDTPFNT(char MODE, int& NCOF, int& ITYPE, ProfileCoefs& COEF, std::string& FLAGS, int LAUE, int UNIQAX);
 
+// The profile editor of the experiment open on IEXP. MODE 'W': histogram N; MODE 'V': all
+// powder histograms, N being their count. HTYP: the histogram types as RDHSTTYP returns them.
+// Every change is in the file when it returns (at X).
+void EDTPRF(int IEXP, int N, const Array1<std::string>& HTYP, char MODE);
+
+// The constraint lists of the profile coefficients 1-36 ("LEQV PF" and the number).
+void EDTPFCNS(int IEXP);
+
 }  // namespace vorn
