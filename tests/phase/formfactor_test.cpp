@@ -179,6 +179,32 @@ TEST_F(FormFactors, MagneticRecordsOfATypeWithoutMagneticLines) {
   EXPECT_EQ(value(" AFAC FE   N"), zeros + " 2.00");
 }
 
+TEST_F(FormFactors, MagneticTableHasNoRangeCheckAndTheFitResetsJ2) {
+  pairs_file("mag.dat", 150, 3);  // a value of 120 at the third pair does not stop the reading
+  const std::vector<std::string> s =
+      menu({FE_XRAY, rec(" AFAC FE   M", " 0.5000 10.000 0.5000  2.000 0.0000  0.000 0.0000  0.000 0.0000"),
+            rec(" AFAC FE   N", " 1.0000  5.000 0.0000  0.000 0.0000  0.000 0.0000  0.000 0.2500 1.00")},
+           "M FE\nR\nnone.dat\nmag.dat\nF\nN\nX\nX\n");
+  EXPECT_TRUE(has_line(s, " File none.dat does not exist"));
+  EXPECT_TRUE(has_line(s, "  100 points in file."));
+  EXPECT_FALSE(has_line(s, " ERROR - form factor out of range."));
+  EXPECT_TRUE(has_line(s, " Lande g factor =   1.00"));
+  EXPECT_TRUE(has_line(s, " Least squares fit for 2 terms"));
+  // after the fit: spin-only g and no <j2>, in the listing (nothing is written without U)
+  EXPECT_TRUE(has_line(s, " Lande g factor =   2.00"));
+  EXPECT_EQ(count(screen_text(s), " A1,B1,A2,B2  =   0.00000   0.00000   0.00000   0.00000"), 1);
+  EXPECT_EQ(value(" AFAC FE   N"), " 1.0000  5.000 0.0000  0.000 0.0000  0.000 0.0000  0.000 0.2500 1.00");
+}
+
+TEST_F(FormFactors, NeutronSpecialTableHasItsOwnRecords) {
+  pairs_file("ff.dat", 2);
+  menu({}, "N QA\nR\nff.dat\nU\nX\nX\n");
+  EXPECT_EQ(value(" FFN  QA    "), "    2");
+  EXPECT_EQ(value(" STLN QA   1"), "  0.0200  0.0400");
+  EXPECT_EQ(value(" FFN  QA   1"), "  9.9500  9.9000");
+  EXPECT_EQ(value(" FFX  QA    "), "<missing>");
+}
+
 TEST(MagneticFormFactor, LandeFactorInTheFormula) {
   Array1<float> j0(9, 0.0f), j2(9, 0.0f);
   j0[1] = 0.5f, j0[2] = 10.0f, j0[9] = 0.5f;
