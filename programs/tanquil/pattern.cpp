@@ -174,10 +174,12 @@ void WRPATTXT(std::string_view HTYPE, std::string_view WHAT, int N, std::span<co
   const std::string prompt = fit("Enter file name for text output of current " + std::string(WHAT) + " data", 52);
   int unit = 0;
   for (;;) {
+    const std::string previous = name;
     ASKSTR(prompt, 0, name);
     const std::string path = trim_right(trim_left(name));
     if (path.empty()) {
       unit_write_line(6, " A file name is needed");
+      name = previous;  // a blank answer does not lose the default
       continue;
     }
     unit = 0;

@@ -163,7 +163,7 @@ TEST_F(TextTable, TimeOfFlightColumnsAndSkippedPoints) {
   const std::vector<float> x = {1.0f, 1.5f, 2.5f, 3.0f}, y = {100, 200, 300, 400}, w = {0.5f, 0, 0.25f, 1};
   type("\n" + dir.file("t.txt") + "\n");
   WRPATTXT("PNTR", "bank", 4, x, y, w);
-  const std::string shown = screen();
+  const std::string shown = take_screen();
   EXPECT_EQ(shown,
             " Enter file name for text output of current bank data > A file name is needed\n"
             " Enter file name for text output of current bank data >");
@@ -176,6 +176,12 @@ TEST_F(TextTable, TimeOfFlightColumnsAndSkippedPoints) {
       "  0.25000000E+01  0.15000000E+06  0.20000000E+04      500000",
   };
   EXPECT_EQ(got, want);
+  // The next table offers that name: "," keeps it, also after a blank answer; the file is
+  // overwritten.
+  type("\n,\n");
+  WRPATTXT("PNTR", "bank", 2, x, y, w);
+  take_screen();
+  EXPECT_EQ(test::lines(test::read_file(dir.file("t.txt"))), std::vector<std::string>(want.begin(), want.end() - 1));
 }
 
 TEST_F(TextTable, AngleAndEnergyColumns) {
