@@ -9,6 +9,9 @@
 #include "editors/histogram/hstmnu_internal.h"
 #include "editors/histogram/profile.h"
 #include "editors/common/hstsel.h"
+#include "editors/histogram/fixedbg.h"
+#include "editors/histogram/instconst.h"
+#include "editors/histogram/phaseflags.h"
 #include "editors/histogram/setdmin.h"
 #include "lib/base/layout.h"
 #include "lib/base/os.h"
@@ -51,10 +54,6 @@ std::string optional(int iexp, std::string_view field) {
   std::string value;
   read_field(iexp, field, value);
   return value;
-}
-
-void not_available(std::string_view what) {
-  unit_write(6, "(3A)", " The command ", what, " is not available in this build");
 }
 
 void read_chans(const std::string& value) {
@@ -306,7 +305,7 @@ void HSTMNU(int IEXP, int NHST, Array1<std::string>& HTYP, int& IHST, std::span<
     switch (cmd) {
       case 'L': list(IEXP); break;
       case 'A': sample_angles(IEXP); break;
-      case 'B': not_available("B (fixed background)"); break;
+      case 'B': EDTFXB(IEXP, HSTKEY(IHST), ED.htype); break;
       case 'C': compression(IEXP); break;
       case 'D':
       case 'T':
@@ -318,10 +317,14 @@ void HSTMNU(int IEXP, int NHST, Array1<std::string>& HTYP, int& IHST, std::span<
         }
         cmd = 'L';
         continue;
-      case 'E': not_available("E (excluded regions)"); break;
-      case 'F': not_available("F (phase flags)"); break;
+      case 'E': EDTEXC(IEXP, IHST, ED.htype); break;
+      case 'F': {
+        int ihst = IHST;
+        EDTPHFLG(IEXP, ihst, NHST, HTYP);
+        break;
+      }
       case 'I':
-        not_available("I (instrument constants)");
+        EDTICONS(IEXP, IHST, HTYP, "W");
         read_constants(IEXP);
         break;
       case 'M': spectrum_source(IEXP); break;

@@ -84,8 +84,10 @@ TEST_F(Hstmnu, CommandsLeaveTheirRecords) {
       {"spectrum from file to calculated, the rest of the record kept", "PNCR", LAMBDA, "M\nX\n",
        {{"HST  1I ITYP", "    3    0.0000  180.0000       1"}},
        {rec("HST  1I ITYP", "   13    0.0000  180.0000       1")}},
-      {"instrument constants not in this build: nothing written", "PNCR", LAMBDA, "I\nL\nX\n",
-       {{"HST  1 ICONS", LAMBDA}, {"HST  1 CHANS", CHANS}}},
+      {"instrument constants: the zero point changed in the record's layout", "PNCR", LAMBDA,
+       "I\nC\nZERO\n5\nX\nX\n", {{"HST  1 ICONS", " 1.5405999 0.0000000   5.00000         0"}, {"HST  1 CHANS", CHANS}}},
+      {"instrument constants: a lower-case name is not a constant", "PNCR", LAMBDA, "I\nC\nzero\nX\nX\n",
+       {{"HST  1 ICONS", " 1.5405999 0.0000000   0.00000         0"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -94,7 +96,7 @@ TEST_F(Hstmnu, CommandsLeaveTheirRecords) {
     const std::vector<std::string> recs = exp.records();
     for (const auto& [key, value] : c.want) EXPECT_EQ(test::keyed_value(recs, key), value) << key;
   }
-  EXPECT_TRUE(shown(" The command I (instrument constants) is not available in this build\n"));
+  EXPECT_TRUE(shown(" Unknown diffractometer constant - ERROR\n"));
 }
 
 TEST_F(Hstmnu, ListingAndPrompts) {
