@@ -49,35 +49,10 @@ struct Pair {
 };
 
 std::string header_key(int iphase, int ihst) { return HAPKEY(iphase, ihst) + "PRCF  "; }
-std::string record_key(const std::string& header, int k) { return header.substr(0, 11) + static_cast<char>('0' + k); }
 
 // The type of histogram IHST from the caller's list, blank when the list has no such entry.
 std::string type_of(const Pair& p, int ihst) {
   return p.htyp->in_range(ihst) ? fit((*p.htyp)[ihst], 4) : std::string(4, ' ');
-}
-
-// Profile type, count (clipped to the table), cut-off, damping and flags of a header value.
-void decode_header(const std::string& value, int& itype, int& ncof, float& cutoff, int& damp, std::string& flags) {
-  itype = 0;
-  cutoff = 0.0f;
-  damp = 0;
-  layout_read("(I5)", cols(value, 1, 5), itype);
-  layout_read("(F10.5)", cols(value, 11, 20), cutoff);
-  layout_read("(I5)", cols(value, 21, 25), damp);
-  ncof = prcf_ncof(value);
-  flags = cols(value, 26, 61);
-}
-
-// Coefficients of NCOF from the records after HEADER_KEY, four to a record.
-void read_coefs(int iexp, const std::string& hkey, int ncof, ProfileCoefs& coef) {
-  coef = ProfileCoefs{};
-  for (int k = 1; k <= prcf_nrec(ncof); ++k) {
-    std::string value;
-    read_exact(iexp, record_key(hkey, k), value);
-    float c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    layout_read("(4E15.6)", value, c[0], c[1], c[2], c[3]);
-    for (int j = 0; j < 4 && 4 * k - 3 + j <= MAXPRCF; ++j) coef[4 * k - 3 + j] = c[j];
-  }
 }
 
 void normalise_flags(std::string& flags, int upto) {
@@ -116,11 +91,16 @@ void load(Pair& p) {
   p.stack = flag[0];
   const std::string hkey = header_key(p.iphase, p.ihst);
   read_exact(p.iexp, hkey, value);
-  decode_header(value, p.itype, p.stored_ncof, p.cutoff, p.damp, p.flags);
+  const PrcfHeader h = prcf_header(value);
+  p.itype = h.type;
+  p.stored_ncof = h.ncof;
+  p.cutoff = h.cutoff;
+  p.damp = h.damp;
+  p.flags = h.flags;
   // The count being edited starts from the stored one, so a pair of a kind without profile
   // functions is never rewritten with no coefficients.
   p.ncof = p.stored_ncof;
-  read_coefs(p.iexp, hkey, p.stored_ncof, p.coef);
+  prcf_read_coefs(p.iexp, hkey, p.stored_ncof, p.coef);
   normalise_flags(p.flags, 0);
 }
 
@@ -173,15 +153,12 @@ char reset(Pair& p) {
     const std::string hkey = HSTKEY(p.ihst) + "PRCF" + static_cast<char>('0' + k) + " ";
     std::string value;
     if (read_exact(p.iexp, hkey, value) != 0) continue;
-    int itype = 0;
-    float cutoff = 0.0f;
-    layout_read("(I5)", cols(value, 1, 5), itype);
-    layout_read("(F10.5)", cols(value, 11, 20), cutoff);
-    if (std::abs(static_cast<long>(itype)) != n) continue;
-    p.itype = itype;
-    p.ncof = prcf_ncof(value);
-    p.cutoff = cutoff;
-    read_coefs(p.iexp, hkey, p.ncof, p.coef);
+    const PrcfHeader set = prcf_header(value);
+    if (std::abs(static_cast<long>(set.type)) != n) continue;
+    p.itype = set.type;
+    p.ncof = set.ncof;
+    p.cutoff = set.cutoff;
+    prcf_read_coefs(p.iexp, hkey, p.ncof, p.coef);
     p.damp = 0;
     p.flags.assign(MAXPRCF, 'N');
     return 'R';
@@ -236,11 +213,11 @@ void global_flags(Pair& p) {
     return;
   }
   const std::string itype_text = cols(value, 1, 5);
-  int itype = 0, ncof = 0;
-  layout_read("(I5)", itype_text, itype);
-  std::string flags = cols(value, 26, 61);
+  PrcfHeader pattern = prcf_header(value);
+  int ncof = 0;
+  std::string& flags = pattern.flags;
   ProfileCoefs unused{};
-  coef_editor('V', pattern_type, ncof, itype, unused, flags);
+  coef_editor('V', pattern_type, ncof, pattern.type, unused, flags);
   normalise_flags(flags, ncof);
   for (int h = ih1; h <= ih2; ++h) {
     if (type_of(p, h) != pattern_type) continue;
@@ -263,7 +240,7 @@ void store(Pair& p, char cmd) {
     for (int k = 1; k <= prcf_nrec(p.ncof); ++k) {
       std::vector<float> c;
       for (int i = 4 * k - 3; i <= std::min(4 * k, p.ncof); ++i) c.push_back(p.coef[i]);
-      WRITEXP(p.iexp, record_key(hkey, k), layout_write("(4E15.6)", c));
+      WRITEXP(p.iexp, prcf_record_key(hkey, k), layout_write("(4E15.6)", c));
     }
   }
   if (cmd == 'A') {

@@ -12,9 +12,6 @@
 
 namespace vorn {
 
-// Coefficient i of a histogram-phase pair is element i.
-using ProfileCoefs = Fixed1<float, MAXPRCF>;
-
 // Histogram kinds by characters 2-3 of the histogram type.
 enum class ProfileKind { XE, XC, NC, NT };
 // The kind of a 4-character histogram type; false for a kind without profile functions.
