@@ -8,6 +8,7 @@
 #include "editors/histogram/instconst.h"
 #include "editors/histogram/phaseflags.h"
 #include "lib/base/text.h"
+#include "lib/datafiles/binning.h"
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/expfile.h"
 #include "tests/histogram/experiment.h"
@@ -299,6 +300,25 @@ TEST_F(Sub, ExcludedRegionCounts) {
     run("I 20 30\nD 2\nX\n", [&] { EDTEXC(OpenExperiment::UNIT, 1, "PNC "); });
     EXPECT_EQ(exp.value("HST  1 NEXC "), "    2");
     EXPECT_EQ(exp.value("HST  1EXC  2"), region(150, 1000));
+  }
+}
+
+TEST_F(Sub, ExcludedRegionsSetTheFirstChannelOfConstantWavelength) {
+  // The bank's binning: 2-theta from 1 degree in steps of 0.02 degree (centidegrees).
+  Array1<float> coef(4, 0.0f);
+  coef[1] = 100.0f;
+  coef[2] = 2.0f;
+  int ierr = 0;
+  SETBIN("CONS", coef, 5000, ierr);
+  ASSERT_EQ(ierr, 0);
+  const std::string chans = "         0         1         0     12345      5000";
+  for (const std::string& type : {std::string("PNC "), std::string("PNT ")}) {
+    SCOPED_TRACE(type);
+    OpenExperiment exp(file_of({rec("HST  1 NEXC ", "    2"), rec("HST  1EXC  1", region(0, 5)),
+                                rec("HST  1EXC  2", region(150, 1000)), rec("HST  1 CHANS", chans)}));
+    run("X\n", [&] { EDTEXC(OpenExperiment::UNIT, 1, type); });
+    EXPECT_EQ(exp.value("HST  1 CHANS"),
+              type == "PNC " ? "       201         1         0     12345      5000" : chans);
   }
 }
 
