@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "editors/phase/atom_import.h"
 #include "editors/phase/atomtypes.h"
 #include "editors/phase/atoms.h"
 #include "editors/phase/sitesym.h"
@@ -39,6 +40,9 @@ void sub_command_help() {
   say("  I R - Read atoms from non-VORN file or from another EXP file");
 }
 
+// Four digits as the listing expects; a macromolecular serial above 9999 keeps all five.
+std::string serial_text(int serial) { return layout_write(serial <= 9999 ? "(I4.4)" : "(I5)", serial); }
+
 void not_unique(int serial) {
   say(" *** Atom serial" + digits(serial) + " not unique - ERROR - ***");
 }
@@ -51,15 +55,6 @@ bool serial_fits(int serial, int phtype) {
   say(" *** Atom serial " + digits(serial) + " too large - at most " + digits(serial_limit(phtype)) +
       " in this phase - ERROR - ***");
   return false;
-}
-
-bool serial_used(int iexp, std::string_view prefix, int serial, int phtype) {
-  if (phtype == PHASE_MACRO) {
-    MacAtom m;
-    return RDMACATM(iexp, macro_atom_key(prefix, serial), m) == 0;
-  }
-  AtomRec a;
-  return RDATOM(iexp, atom_key(prefix, serial), a) == 0;
 }
 
 // The element part of a type name: two characters when the second is a letter.
@@ -210,6 +205,15 @@ Inserted insert_macro(int iexp, std::string_view prefix, int serial) {
 
 void reset_atom_insertion() { memory = InsertionMemory{}; }
 
+bool atom_serial_used(int IEXP, std::string_view prefix, int serial, int PHTYPE) {
+  if (PHTYPE == PHASE_MACRO) {
+    MacAtom m;
+    return RDMACATM(IEXP, macro_atom_key(prefix, serial), m) == 0;
+  }
+  AtomRec a;
+  return RDATOM(IEXP, atom_key(prefix, serial), a) == 0;
+}
+
 void ATMINS(int IEXP, std::string_view NKEY, int& NATOM, std::string& CMD, int PHTYPE) {
   CMD = fit(CMD, 12);
   const std::string prefix = cols(NKEY, 1, 6);
@@ -219,26 +223,37 @@ void ATMINS(int IEXP, std::string_view NKEY, int& NATOM, std::string& CMD, int P
   const char first = ref == 2 ? name[0] : ' ';
 
   if (first == 'R' || first == 'B') {
-    if (first == 'B' && PHTYPE != PHASE_MACRO)
+    CMD = blanks(12);  // stays blank when nothing is imported: nothing to list
+    if (first == 'B' && PHTYPE != PHASE_MACRO) {
       say(" PDB format only allowed for protein phase type");
-    else
-      say(first == 'B' ? " Atom import from PDB files (I B) is not available in this build"
-                       : " Atom import from column files (I R) is not available in this build");
-    CMD = blanks(12);  // nothing was imported, so nothing is to be listed
+      return;
+    }
+    n1 = 1;
+    if (first == 'R') {
+      n1 = NATOM + 1;
+      IMPCOLS(IEXP, NKEY, NATOM, PHTYPE);
+      if (NATOM < n1) return;
+    } else {
+      int imported = -1;  // stays so when the import is refused
+      IMPPDB(IEXP, NKEY, imported);
+      if (imported < 0) return;
+      NATOM = imported;
+      if (NATOM < 1) return;
+    }
+    CMD = fit(serial_text(n1) + ":" + serial_text(NATOM), 12);
     return;
   }
   if (first == 'N') {
     // Past every serial in use, so gaps left by deleted atoms never stall the next atom.
     long long next = std::max(static_cast<long long>(NATOM) + 1, static_cast<long long>(memory.lastser) + 1);
     const int limit = serial_limit(PHTYPE);
-    while (next <= limit && serial_used(IEXP, prefix, static_cast<int>(next), PHTYPE)) ++next;
+    while (next <= limit && atom_serial_used(IEXP, prefix, static_cast<int>(next), PHTYPE)) ++next;
     n1 = static_cast<int>(std::min<long long>(next, static_cast<long long>(limit) + 1));
     if (!serial_fits(n1, PHTYPE)) {
       CMD = blanks(12);
       return;
     }
-    // Four digits as the listing expects; a macromolecular serial above 9999 keeps all five.
-    CMD = fit(layout_write(n1 <= 9999 ? "(I4.4)" : "(I5)", n1), 12);
+    CMD = fit(serial_text(n1), 12);
   } else if (ref != 0) {
     if ((ref == 1 || ref == 2) && CMD[0] != '?') say(" *** Error in atom definition ***");
     sub_command_help();

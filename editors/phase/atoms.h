@@ -60,14 +60,18 @@ int WRMACATM(int IEXP, std::string_view KEY, const MacAtom& atom);
 // 0 found; 1 not found, fields unchanged.
 int RDMACATM(int IEXP, std::string_view KEY, MacAtom& atom);
 
+// True when the phase (prefix 'CRSn  ', phase type PHTYPE) holds an atom with that serial.
+bool atom_serial_used(int IEXP, std::string_view prefix, int serial, int PHTYPE);
+
 // Parse an atom reference: 0 one serial (N1 = N2), 1 a range N1:N2, 2 a name (NAME, 8
 // characters, upper case), 3 an error (its message written) or an empty first word.
 int PRSATREF(std::string_view TEXT, int& N1, int& N2, std::string& NAME);
 
 // Insert one atom into the phase whose atom-count key is NKEY (columns 1-6 the phase prefix):
-// CMD "N" (next free serial) or a serial; "B" and "R" (imports) are not part of this build.
-// NATOM and the atom-count record grow by one per atom inserted; CMD is left naming what was
-// inserted (four-digit serial after "N"), or blank when nothing could be.
+// CMD "N" (next free serial) or a serial; "B" imports a PDB file into a macromolecular phase,
+// "R" a column file into any phase. NATOM and the atom-count record follow the atoms written;
+// CMD is left naming what was inserted (four-digit serial after "N", the range n:m of an
+// import), or blank when nothing was.
 void ATMINS(int IEXP, std::string_view NKEY, int& NATOM, std::string& CMD, int PHTYPE);
 // List the atoms of phase IPHASE (1-9) that CMD selects (blank: all; a serial or range; an atom
 // type), with their site symmetry; a stored multiplicity that is wrong is rewritten.

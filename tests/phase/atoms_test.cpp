@@ -304,8 +304,6 @@ TEST_F(Atoms, UnknownSubCommandsPrintTheHelp) {
       {"3:5", 0, error + help},
       {"0", 0, " Input atom definition: 0\n *** Atom serial no. too small - ERROR ***\n" + help},
       {"B", 0, " PDB format only allowed for protein phase type\n"},
-      {"B", PHASE_MACRO, " Atom import from PDB files (I B) is not available in this build\n"},
-      {"R", 0, " Atom import from column files (I R) is not available in this build\n"},
   };
   open(types_and({}));
   for (const Case& c : cases) {
