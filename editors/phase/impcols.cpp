@@ -299,6 +299,11 @@ Outcome import_atom(int iexp, const std::string& prefix, int serial, const Plan&
   a.X = xyz[0], a.Y = xyz[1], a.Z = xyz[2], a.FRAC = frac;
   const std::string ia = field_text(p, IA, in);
   const bool aniso = ia.compare(0, p.marker.size(), p.marker) == 0;
+  uses = aniso ? p.nrec : (p.on_line[IA] == 1 ? p.iso_lines : p.nrec);
+  if (uses == 2 && !in.has_next) {
+    say(" *** The file ends before the second line of this atom ***");
+    return Outcome::Stop;
+  }
   if (aniso) {
     for (int i = 0; i < 6; ++i)
       if (!field_number(p, U11 + i, in, a.U[i])) return Outcome::Stop;
@@ -320,7 +325,6 @@ Outcome import_atom(int iexp, const std::string& prefix, int serial, const Plan&
   a.CODE = blanks(5);
   put(a.CODE, 1, aniso ? "A" : "I");
   a.FXU = "000 ";
-  uses = aniso ? p.nrec : (p.on_line[IA] == 1 ? p.iso_lines : p.nrec);
   if (uses == 2) show(p, in.next);
   int mult = 0;
   std::string stsym(8, ' ');

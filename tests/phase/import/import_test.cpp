@@ -134,9 +134,11 @@ TEST(PdbImport, CellMethodGivesThePdbFrameOfTheScaleRecords) {
 
 TEST(PdbImport, HexagonalEntryWithoutElementColumns) {
   // 1HPV: old layout, columns 73-80 hold the entry code and line numbers, not element symbols
-  for (bool water : {false, true}) {
-    SCOPED_TRACE(water);
-    Import run(experiment(), {{"1hpv.pdb", fixture("1hpv.pdb")}}, "1", "I B", pdb_answers("1hpv.pdb", water, false, false, "M"));
+  for (int answers = 0; answers < 8; ++answers) {
+    const bool water = answers & 1, disorder = answers & 2, hydrogen = answers & 4;
+    SCOPED_TRACE(yn(water) + yn(disorder) + yn(hydrogen));
+    Import run(experiment(), {{"1hpv.pdb", fixture("1hpv.pdb")}}, "1", "I B",
+               pdb_answers("1hpv.pdb", water, disorder, hydrogen, "M"));
     ASSERT_EQ(run.result.status, 0) << run.result.out;
     EXPECT_EQ(run.value("CRS1   NATOM"), water ? "   22" : "   19");
     EXPECT_EQ(run.value("CRS1  AT0001"), "  N       1.0000 0.56210 0.71036 0.061560.7018N    PRO A   1   000");
@@ -388,6 +390,16 @@ TEST(ColumnImport, FileEndingEarlyAndAFieldThatDoesNotRead) {
   EXPECT_EQ(run.value("CRS2   NATOM"), "    5");
   EXPECT_EQ(run.value("CRS2  AT  6A"), "<missing>");
   EXPECT_EQ(run.cmd(), "0004:0005");
+}
+
+TEST(ColumnImport, AnAtomCutShortByTheEndOfTheFileIsNotWritten) {
+  const std::string cut = COLUMNS.substr(0, COLUMNS.find("0.002000"));
+  Import run(experiment(), {{"cols.txt", cut}}, "2", "I R", COLUMN_ANSWERS + "4\n");
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_TRUE(run.said(" *** The file ends before the second line of this atom ***\n *** Import stopped ***\n"))
+      << run.result.out;
+  EXPECT_EQ(run.value("CRS2   NATOM"), "    4");
+  EXPECT_EQ(run.value("CRS2  AT  4A"), "<missing>");
 }
 
 TEST(ColumnImport, MacromolecularResidueNumbersRound) {
