@@ -128,9 +128,31 @@ void BM_Rewrite(benchmark::State& state) {
 }
 BENCHMARK(BM_Rewrite)->Unit(benchmark::kMillisecond);
 
+// Runs a program in a directory with standard input from a file; false when it fails.
+bool spawn_in(const std::string& dir, std::vector<std::string> args, const std::string& input) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // The programs look for their files in the working directory.
+  const std::string old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  std::filesystem::current_path(old);
+  posix_spawn_file_actions_destroy(&fa);
+  int st = 0;
+  if (rc != 0 || waitpid(pid, &st, 0) < 0) return false;
+  return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+// A DOVRALT run that changes nothing (command X) on a file of range(0) records: the start, two
+// rewrites, the history record.
 void BM_DovraltRun(benchmark::State& state) {
-  // The run adds its history and control records: it starts two records below the index's limit.
-  static Scratch run(NREC - 2);
+  Scratch run(static_cast<int>(state.range(0)));
   const std::string bin = std::string(VORN_BENCH_BIN_DIR) + "/dovralt";
   const std::string answers = run.dir + "/answers";
   std::ofstream(answers) << "X\n";
@@ -140,25 +162,21 @@ void BM_DovraltRun(benchmark::State& state) {
     for (const auto& e : std::filesystem::directory_iterator(run.dir))
       if (e.path().extension().string().rfind(".O", 0) == 0) std::filesystem::remove(e.path());
     state.ResumeTiming();
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, answers.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    std::string cd = run.dir;
-    char* argv[] = {const_cast<char*>(bin.c_str()), const_cast<char*>("BENCH"), nullptr};
-    pid_t pid;
-    // The program looks for BENCH.EXP in its working directory.
-    std::string old = std::filesystem::current_path();
-    std::filesystem::current_path(cd);
-    posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv, environ);
-    std::filesystem::current_path(old);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    posix_spawn_file_actions_destroy(&fa);
-    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) state.SkipWithError("dovralt failed");
+    if (!spawn_in(run.dir, {bin, "BENCH"}, answers)) state.SkipWithError("dovralt failed");
   }
 }
-BENCHMARK(BM_DovraltRun)->Unit(benchmark::kMillisecond)->Iterations(10);
+// The run adds its history and control records: the largest starts two below the index's limit.
+BENCHMARK(BM_DovraltRun)->Arg(29000)->Arg(NREC - 2)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// What the run is measured against: the same file copied three times with cp.
+void BM_ThreeCopies(benchmark::State& state) {
+  Scratch run(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    for (const char* to : {"C1.EXP", "C2.EXP", "C3.EXP"})
+      if (!spawn_in(run.dir, {"cp", "BENCH.EXP", to}, "/dev/null")) state.SkipWithError("cp failed");
+  }
+}
+BENCHMARK(BM_ThreeCopies)->Arg(29000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn {
 
@@ -31,5 +32,44 @@ int os_remove(const std::string& path);
 int os_shell(const std::string& command);
 // Directory of the running program's own file, with a trailing '/'.
 std::string os_program_dir();
+
+// ---- what keeps an experiment file whole ----
+// A name that exists as anything, a dangling symbolic link included.
+bool os_name_exists(const std::string& path);
+// The file a name stands for: the target of a symbolic link (followed to the end), else the
+// name itself. "" for a dangling link.
+std::string os_link_target(const std::string& path);
+// Permission bits of a file (the link followed); -1 when it does not exist.
+int os_file_mode(const std::string& path);
+// Whether this process may write the file.
+bool os_may_write(const std::string& path);
+// A second name for a file (a hard link); never replaces. Returns 0 or errno.
+int os_link(const std::string& from, const std::string& to);
+// True when a failed os_link means only that the file system has no hard links.
+bool os_no_hard_links(int err);
+// Copy a file to a new name, created exclusively with the source's permission bits, and sync it.
+// A failed copy is removed. Returns 0 or errno.
+int os_copy_file(const std::string& from, const std::string& to);
+// Sync the directory that holds path, so a rename in it survives a power loss.
+void os_sync_dir(const std::string& path);
+// Names in a directory ("." and ".." left out).
+std::vector<std::string> os_list_dir(const std::string& dir);
+// The directory part of a path with its trailing '/', "" for a bare name.
+std::string os_dir_of(const std::string& path);
+// The system's reason for an error number ("No space left on device").
+std::string os_reason(int err);
+
+// An advisory lock held on a lock file until os_unlock or the end of the process. With
+// exclusive false it is shared. A lock that another process holds is never waited for.
+struct OsLock {
+  int fd = -1;
+  std::string path;
+  bool exclusive = false;
+};
+// 0, EWOULDBLOCK when another process holds it, else errno.
+int os_lock(const std::string& path, bool exclusive, OsLock& lock);
+// Releases the lock; an exclusive one removes its file first (while still held, so no one can
+// lock a file that is about to lose its name). Safe in a signal handler.
+void os_unlock(OsLock& lock);
 
 }  // namespace vorn

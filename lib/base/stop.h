@@ -15,9 +15,16 @@ namespace vorn {
 // to standard error when text is not empty, exits with status.
 [[noreturn]] void stop_with(std::string_view text, int status);
 // Fatal stop on an input/output error: one line naming the error number and unit on unit 6,
-// then a stop without text (status 1).
+// then one naming the file and the system's reason when the unit knows them, then a stop
+// without text (status 1).
 [[noreturn]] void STPIOERR(int ierr, int iunit);
 // Hooks run (last registered first) before the units are closed.
 void on_stop(std::function<void()> hook);
+// The same, told the exit status.
+void on_stop_status(std::function<void(int status)> hook);
+// SIGINT, SIGTERM and SIGHUP run this hook and then end the program by the same signal. The
+// hook runs inside a signal handler: async-signal-safe calls only. A stop in progress holds
+// these signals off until the program has ended.
+void on_interrupt(void (*hook)());
 
 }  // namespace vorn

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -30,10 +31,43 @@ std::map<int, Unit>& table() {
 
 int fail_countdown = 0;
 
-// True when the injected fault says this write must fail.
+// The last failure on each unit number since its last open: which file, and why.
+struct Failure {
+  std::string name;
+  int err = 0;
+};
+std::map<int, Failure>& failures() {
+  static std::map<int, Failure> f;
+  return f;
+}
+
+int failed(int unit, const std::string& name, int err) {
+  failures()[unit] = Failure{name, err != 0 ? err : EIO};
+  return IO_ERR;
+}
+
+// True when the injected fault says this write must fail; it fails as a full disk does.
 bool injected_failure() {
   if (fail_countdown <= 0) return false;
-  return --fail_countdown == 0;
+  if (--fail_countdown != 0) return false;
+  errno = ENOSPC;
+  return true;
+}
+
+// All of data at offset at, or the reason it could not be written.
+int write_all(int fd, const char* data, std::size_t size, off_t at) {
+  while (size > 0) {
+    ssize_t n = ::pwrite(fd, data, size, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return ENOSPC;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    at += n;
+  }
+  return 0;
 }
 
 Unit* find(int unit) {
@@ -47,6 +81,7 @@ void units_fail_write_after(int n) { fail_countdown = n; }
 
 int unit_open(int unit, const std::string& name, FileStatus status, Access access, int recl) {
   if (unit == 5 || unit == 6 || find(unit)) return IO_ERR;
+  failures().erase(unit);
   if (access == Access::Direct && recl <= 0) return IO_ERR;
   Unit u;
   u.access = access;
@@ -75,9 +110,9 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
   if (path.empty()) return IO_ERR;
   struct stat st;
   bool exists = stat(path.c_str(), &st) == 0;
-  if (status == FileStatus::New && exists) return IO_ERR;
-  if (status == FileStatus::Old && !exists) return IO_ERR;
-  if (exists && S_ISDIR(st.st_mode)) return IO_ERR;
+  if (status == FileStatus::New && exists) return failed(unit, path, EEXIST);
+  if (status == FileStatus::Old && !exists) return failed(unit, path, ENOENT);
+  if (exists && S_ISDIR(st.st_mode)) return failed(unit, path, EISDIR);
   u.name = path;
   // A new file is created exclusively, so an existing file (or a link planted under the
   // name) is never opened as if it were new.
@@ -85,7 +120,7 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
   if (access == Access::Direct) {
     int fd = ::open(path.c_str(), O_RDWR | create, 0644);
     if (fd < 0 && status != FileStatus::New) fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return IO_ERR;
+    if (fd < 0) return failed(unit, path, errno);
     u.fd = fd;
   } else {
     int flags = access == Access::Append ? (O_RDWR | O_APPEND | create) : (O_RDWR | create);
@@ -95,7 +130,7 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
       fd = ::open(path.c_str(), O_RDONLY);
       readonly = true;
     }
-    if (fd < 0) return IO_ERR;
+    if (fd < 0) return failed(unit, path, errno);
     u.fp = fdopen(fd, readonly ? "r" : (access == Access::Append ? "a+" : "r+"));
     if (!u.fp) {
       ::close(fd);
@@ -105,6 +140,42 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
   }
   table()[unit] = u;
   return IO_OK;
+}
+
+int unit_create_unique(int unit, std::string& name, int recl, const std::string& like) {
+  if (unit == 5 || unit == 6 || find(unit) || recl <= 0 || name.empty()) return IO_ERR;
+  failures().erase(unit);
+  std::string path = name + ".XXXXXX";
+  int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) return failed(unit, name, errno);
+  struct stat st;
+  if (!like.empty() && stat(like.c_str(), &st) == 0) {
+    // The owner first: a change of owner may clear permission bits.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Only root may give a file away; the file is then the writer's own.
+    }
+    ::fchmod(fd, st.st_mode & 0777);
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  Unit u;
+  u.access = Access::Direct;
+  u.recl = recl;
+  u.fd = fd;
+  u.name = path;
+  table()[unit] = u;
+  name = path;
+  return IO_OK;
+}
+
+bool unit_last_failure(int unit, std::string& name, int& err) {
+  auto it = failures().find(unit);
+  if (it == failures().end()) return false;
+  name = it->second.name;
+  err = it->second.err;
+  return true;
 }
 
 bool unit_is_open(int unit) { return unit == 5 || unit == 6 || find(unit) != nullptr; }
@@ -141,7 +212,7 @@ int unit_read_rec(int unit, int recno, std::string& rec) {
   rec.assign(static_cast<std::size_t>(u->recl), ' ');
   off_t at = static_cast<off_t>(recno - 1) * u->recl;
   ssize_t n = ::pread(u->fd, rec.data(), static_cast<std::size_t>(u->recl), at);
-  if (n < 0) return IO_ERR;
+  if (n < 0) return failed(unit, u->name, errno);
   if (n < u->recl) return IO_END;
   return IO_OK;
 }
@@ -158,7 +229,7 @@ int unit_read_recs(int unit, int first, int count, std::string& data) {
     ssize_t n = ::pread(u->fd, data.data() + got, want - got, at + static_cast<off_t>(got));
     if (n < 0) {
       data.clear();
-      return IO_ERR;
+      return failed(unit, u->name, errno);
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -172,10 +243,25 @@ int unit_write_rec(int unit, int recno, std::string_view data) {
   if (!u || u->fd < 0 || recno < 1) return IO_ERR;
   std::string rec(data.substr(0, std::min<std::size_t>(data.size(), static_cast<std::size_t>(u->recl))));
   rec.resize(static_cast<std::size_t>(u->recl), ' ');
-  if (injected_failure()) return IO_ERR;
+  if (injected_failure()) return failed(unit, u->name, errno);
   off_t at = static_cast<off_t>(recno - 1) * u->recl;
-  ssize_t n = ::pwrite(u->fd, rec.data(), rec.size(), at);
-  return n == static_cast<ssize_t>(rec.size()) ? IO_OK : IO_ERR;
+  if (int e = write_all(u->fd, rec.data(), rec.size(), at); e != 0) return failed(unit, u->name, e);
+  return IO_OK;
+}
+
+int unit_write_recs(int unit, int first, std::string_view data) {
+  Unit* u = find(unit);
+  if (!u || u->fd < 0 || first < 1 || data.size() % static_cast<std::size_t>(u->recl) != 0) return IO_ERR;
+  // Blocks of many records: one transfer each, not one per record.
+  const std::size_t block = static_cast<std::size_t>(u->recl) * 4096;
+  off_t at = static_cast<off_t>(first - 1) * u->recl;
+  for (std::size_t done = 0; done < data.size(); done += block) {
+    const std::size_t n = std::min(block, data.size() - done);
+    if (injected_failure()) return failed(unit, u->name, errno);
+    if (int e = write_all(u->fd, data.data() + done, n, at + static_cast<off_t>(done)); e != 0)
+      return failed(unit, u->name, e);
+  }
+  return IO_OK;
 }
 
 int unit_nrec(int unit) {
@@ -220,24 +306,26 @@ int unit_read_line(int unit, std::string& line) {
 namespace {
 int write_text(int unit, std::string_view text, bool newline) {
   std::FILE* fp = nullptr;
+  Unit* u = nullptr;
   if (unit == 6) {
     fp = stdout;
   } else {
-    Unit* u = find(unit);
+    u = find(unit);
     if (!u || !u->fp) return IO_ERR;
     fp = u->fp;
-    if (injected_failure()) return IO_ERR;
+    if (injected_failure()) return failed(unit, u->name, errno);
     // A sequential write ends the file after the record written, as on a tape: an old,
     // longer file must not keep its tail.
     if (!u->cut) {
       std::fflush(fp);
       long at = std::ftell(fp);
-      if (at >= 0 && ::ftruncate(fileno(fp), at) != 0) return IO_ERR;
+      if (at >= 0 && ::ftruncate(fileno(fp), at) != 0) return failed(unit, u->name, errno);
       u->cut = true;
     }
   }
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), fp) != text.size()) return IO_ERR;
-  if (newline && std::fputc('\n', fp) == EOF) return IO_ERR;
+  if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), fp) != text.size()) ||
+      (newline && std::fputc('\n', fp) == EOF))
+    return u ? failed(unit, u->name, errno) : IO_ERR;
   return IO_OK;
 }
 }  // namespace
@@ -261,10 +349,10 @@ int unit_sync(int unit) {
   Unit* u = find(unit);
   if (!u) return IO_ERR;
   if (u->fp) {
-    if (std::fflush(u->fp) != 0) return IO_ERR;
-    return ::fsync(fileno(u->fp)) == 0 ? IO_OK : IO_ERR;
+    if (std::fflush(u->fp) != 0) return failed(unit, u->name, errno);
+    return ::fsync(fileno(u->fp)) == 0 ? IO_OK : failed(unit, u->name, errno);
   }
-  return ::fsync(u->fd) == 0 ? IO_OK : IO_ERR;
+  return ::fsync(u->fd) == 0 ? IO_OK : failed(unit, u->name, errno);
 }
 
 void unit_flush_stdout() { std::fflush(stdout); }

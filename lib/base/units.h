@@ -22,7 +22,12 @@ constexpr int IO_ERR = 1;
 // New fails when the file exists, Old when it does not; Scratch makes a private
 // temporary file removed on close (name is ignored). Returns an I/O status.
 int unit_open(int unit, const std::string& name, FileStatus status, Access access, int recl = 0);
+// A new direct-access file created exclusively under a name unique to this run: `name` plus a
+// suffix (name gets the whole of it). Permission bits and owner are those of file `like`.
+int unit_create_unique(int unit, std::string& name, int recl, const std::string& like);
 bool unit_is_open(int unit);
+// The last failure on a unit number since it was last opened: the file's name and errno.
+bool unit_last_failure(int unit, std::string& name, int& err);
 // Close a unit; Delete removes its file. Closing a closed unit does nothing.
 int unit_close(int unit, CloseStatus status = CloseStatus::Keep);
 void unit_close_all();
@@ -34,6 +39,9 @@ int unit_recl(int unit);
 // A write pads with blanks or cuts to the record length.
 int unit_read_rec(int unit, int recno, std::string& rec);
 int unit_write_rec(int unit, int recno, std::string_view rec);
+// Whole records from record `first` on, written a block of many records at a time (a rewrite's
+// new file); each block reaches the file at once.
+int unit_write_recs(int unit, int first, std::string_view data);
 // Records first..first+count-1 in one read: data gets the whole records that exist (fewer at
 // the end of the file). Returns IO_OK, or IO_ERR.
 int unit_read_recs(int unit, int first, int count, std::string& data);
@@ -74,7 +82,8 @@ int unit_read(int unit, std::string_view layout, A&... a) {
   return layout_read_from(layout, in, [unit](std::string& line) { return unit_read_line(unit, line); });
 }
 
-// Tests only: the n-th file write from now on (1 = the next) fails; 0 turns this off.
+// Tests only: the n-th file write from now on (1 = the next) fails as on a full disk; 0 turns
+// this off.
 void units_fail_write_after(int n);
 
 }  // namespace vorn

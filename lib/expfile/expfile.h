@@ -8,8 +8,11 @@
 //    Records are written one by one, at once, at their record number; new ones go after the last.
 //  - While a unit holds an index slot, the index describes the file: every write and delete goes
 //    through it, and the lookup map beside the sorted list holds exactly the live entries.
-//  - A rewrite writes a new file, flushes it to disk, and only then renames; a rename never
-//    replaces an existing backup. Until the renames the old file is untouched.
+//  - A rewrite writes a new file under a name unique to the run, syncs it, makes the backup as a
+//    second name of the old file (never replacing a name), and then renames the new file over
+//    the old one: the experiment's name exists at every moment, and a backup is never written.
+//  - A run holds the experiment's lock file from before its first read to its end; a run that
+//    fails or is interrupted renames its own backup back over the experiment file.
 #pragma once
 #include <string>
 #include <string_view>

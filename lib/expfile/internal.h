@@ -16,7 +16,28 @@ int for_each_from(int iunit, std::string_view from,
 // A new empty keyed file (an old file of that name is removed first) on the first free unit at
 // or above iunit. Returns 0 or an error code.
 int create_keyed(const std::string& fname, int& iunit);
-// The "     VERSION" record of a new file: the current version and the program file's date.
+// The value of the "     VERSION" record of a new file: the current version and the program
+// file's date.
+std::string new_version_value();
 int write_new_version(int iunit);
+// One record as it stands on disk: the key, the value, blanks to column 80, CR, LF.
+std::string keyed_record(std::string_view key, std::string_view value);
+// Opens an existing keyed file for reading and writing on the first free unit at or above iunit.
+int open_keyed(const std::string& fname, int& iunit);
+
+// ---- the guard of a run ----
+// A file name without its final ".EXP": the stem of its backups, lock and rewrites.
+std::string experiment_base(const std::string& file);
+// Takes the run's lock on experiment NAME (file NAME.EXP, and a link's target) before anything
+// is read; another run holding it stops this one with the in-use line. Installs the undo that a
+// failed or interrupted run does.
+void run_lock(const std::string& name, const std::string& file, bool exclusive);
+// This run created the experiment file: a failed run removes it.
+void run_created(const std::string& file);
+// The run's own backup of target now exists (only the first counts): a failed run renames it
+// back over target. shown is the experiment file's name as the user gave it.
+void run_backup_made(const std::string& backup, const std::string& target, const std::string& shown);
+// A rewrite's new file that a failed run removes; "" once it is gone or renamed.
+void run_temp(const std::string& path);
 
 }  // namespace vorn

@@ -10,6 +10,7 @@
 #include "lib/base/units.h"
 #include "lib/expfile/expfile.h"
 #include "lib/expfile/internal.h"
+#include "lib/expfile/record.h"
 
 namespace vorn {
 
@@ -18,9 +19,9 @@ const std::string DELETED_KEY(12, '~');
 
 namespace {
 
-constexpr int KEYLEN = 12;
-constexpr int VALLEN = 68;
-constexpr int RECLEN = 82;
+constexpr int KEYLEN = KEYED_KEY;
+constexpr int VALLEN = KEYED_VALUE;
+constexpr int RECLEN = KEYED_RECL;
 
 struct Lookup {
   std::vector<int> pos;                   // entry -> position in INDX (0: not in the list)
@@ -70,14 +71,6 @@ int find_pos(int s, std::string_view k) {
   return lk.pos[static_cast<std::size_t>(it->second)];
 }
 
-std::string record_line(std::string_view key, std::string_view value) {
-  std::string line = fit(key, KEYLEN);
-  line += value;
-  line.resize(80, ' ');
-  line += "\r\n";
-  return line;
-}
-
 // Record n of the file; an input/output error (not the end) stops the run.
 int read_record(int iunit, int recno, std::string& rec) {
   int rc = unit_read_rec(iunit, recno, rec);
@@ -99,6 +92,14 @@ void write_record(int iunit, int recno, const std::string& line) {
 int read_mode(int iunit, std::string& key, std::string& value);
 
 }  // namespace
+
+std::string keyed_record(std::string_view key, std::string_view value) {
+  std::string line = fit(key, KEYLEN);
+  line += value;
+  line.resize(KEYED_LINE, ' ');
+  line += "\r\n";
+  return line;
+}
 
 bool TESTISAM(int iunit) { return iunit != 0 && slot_of(iunit) >= 0; }
 
@@ -203,7 +204,7 @@ int READISAM(int iunit, std::string& key, std::string& value) {
   if (read_record(iunit, recno, rec) != IO_OK) STPIOERR(IO_END, iunit);  // the index names a record the file lacks
   if (next) {
     key = rec.substr(0, KEYLEN);
-    assign(value, cols(rec, KEYLEN + 1, 80));
+    assign(value, cols(rec, KEYLEN + 1, KEYED_LINE));
   } else {
     int l = static_cast<int>(key.size());
     assign(value, cols(rec, l + 1, l + VALLEN));
@@ -216,7 +217,7 @@ int write_keyed_status(int iunit, std::string_view keyin, std::string_view value
   IsamSlot& sl = ISAMCOM.slot[s];
   Lookup& lk = lookups[s];
   const std::string key = fit(keyin, KEYLEN);
-  const std::string line = record_line(key, value.substr(0, std::min<std::size_t>(value.size(), VALLEN)));
+  const std::string line = keyed_record(key, value.substr(0, std::min<std::size_t>(value.size(), VALLEN)));
   int p = find_pos(s, key);
   if (p > 0) return unit_write_rec(iunit, sl.RECNO[sl.INDX[p]], line);
   if (sl.NPHYS >= ISAM_MAXREC) too_many_records(iunit, "Halt in WRITEXP");
@@ -265,7 +266,7 @@ void DELISAM(int iunit, std::string_view keyin) {
   int p = find_pos(s, key);
   if (p == 0) return;
   const int e = sl.INDX[p];
-  write_record(iunit, sl.RECNO[e], record_line(DELETED_KEY, ""));
+  write_record(iunit, sl.RECNO[e], keyed_record(DELETED_KEY, ""));
   if (sl.KEYS[e] != DELETED_KEY) forget_live(lookups[s], sl.KEYS[e], e);
   sl.KEYS[e] = DELETED_KEY;
 }
@@ -324,7 +325,7 @@ int find_prefix(int iunit, std::string_view prefix, std::string& key, std::strin
   std::string rec;
   read_record(iunit, sl.RECNO[sl.INDX[sl.ICUR]], rec);
   key = rec.substr(0, KEYLEN);
-  assign(value, cols(rec, KEYLEN + 1, 80));
+  assign(value, cols(rec, KEYLEN + 1, KEYED_LINE));
   return 0;
 }
 

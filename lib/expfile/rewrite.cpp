@@ -7,6 +7,7 @@
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/expfile.h"
 #include "lib/expfile/internal.h"
+#include "lib/expfile/record.h"
 
 namespace vorn {
 namespace {
@@ -17,48 +18,60 @@ constexpr int MAXRUN = 999;
 std::string backup_name(const std::string& base, int k) { return base + ".O" + INTHEX(k).substr(2, 2); }
 
 // One above the highest backup that exists (gaps below it are not filled); "" when .OFF exists.
+// Any name counts, a dangling link included: the backup could not take it.
 std::string next_backup(const std::string& base) {
   for (int k = 255; k >= 0; --k)
-    if (os_file_exists(backup_name(base, k))) return k == 255 ? std::string() : backup_name(base, k + 1);
+    if (os_name_exists(backup_name(base, k))) return k == 255 ? std::string() : backup_name(base, k + 1);
   return backup_name(base, 1);
 }
 
-[[noreturn]] void copy_failed(int iexp, int inew, int ierr) {
+[[noreturn]] void copy_failed(int iexp, int ierr, int iunit) {
   CLOSEISAM(iexp, "KEEP");
-  if (TESTISAM(inew)) CLOSEISAM(inew, "DELETE");
-  else unit_close(inew, CloseStatus::Delete);
   unit_write(6, "(A)", " **** FATAL ERROR - copy of experiment file failed ****");
-  STPIOERR(ierr, iexp);
-}
-
-[[noreturn]] void rename_failed(const std::string& from, const std::string& to, int ierr, int iunit) {
-  unit_write(6, "(5A)", " **** ERROR - Could not rename ", from, " to ", to, " ****");
   STPIOERR(ierr, iunit);
 }
 
-// Copy every live record from "      DESCR " on, in key order. Of records with equal keys (a file
-// edited by hand) only the first is kept: it is the one every read has seen. Returns 0 or the
-// failed write's code.
-int copy_records(int iexp, int inew) {
+[[noreturn]] void rename_failed(const std::string& from, const std::string& to, int err, int iunit) {
+  unit_write(6, "(7A)", " **** ERROR - Could not rename ", from, " to ", to, ": ", os_reason(err), " ****");
+  STPIOERR(err, iunit);
+}
+
+// The new file's records: every live record from "      DESCR " on, in key order. Of records
+// with equal keys (a file edited by hand) only the first is kept: it is the one every read has
+// seen. A file without a layout version gets the record a new file starts with. False when the
+// copy lacks the last record.
+bool new_records(int iexp, std::string& data) {
   std::string copied;
-  return for_each_from(iexp, "      DESCR ", [&](const std::string& key, const std::string& value) {
+  bool version = false, last = false;
+  for_each_from(iexp, "      DESCR ", [&](const std::string& key, const std::string& value) {
     if (is_blank(key) || key == copied) return IO_OK;
     copied = key;
+    version = version || key == "     VERSION";
+    last = last || key == "ZZZZZZZZZZZZ";
     // As WRITEXP takes a value: trailing NULs are not part of it.
-    return write_keyed_status(inew, key, std::string_view(value).substr(0, static_cast<std::size_t>(len_trim_nul(value))));
+    data += keyed_record(key, std::string_view(value).substr(0, static_cast<std::size_t>(len_trim_nul(value))));
+    return IO_OK;
   });
+  if (!version) data += keyed_record("     VERSION", new_version_value());
+  return last;
 }
 
 }  // namespace
 
+// The new file is written whole under a name of its own and synced; the backup is a second
+// name for the old file (a hard link, else a copy); then one rename puts the new file in the
+// old one's place. The experiment's name exists at every moment, and the backup is never
+// written to.
 void REWRTEXP(int& iexp, std::string_view disp) {
   const std::string name = unit_name(iexp);
   const bool direct = unit_recl(iexp) > 0;
+  // A link is followed: the file is rewritten where it lies, with its backups beside it, and
+  // the link stays as it is.
+  std::string target = os_link_target(name);
+  if (target.empty()) target = name;
   // The last ".EXP" ends the experiment name: a typed name 'A.EXP' opens A.EXP.EXP, whose
   // backups must not mix with those of A.EXP.
-  const std::size_t at = name.rfind(".EXP");
-  const std::string base = at == std::string::npos ? name : name.substr(0, at);
-  const std::string newname = base + ".NEW";
+  const std::string base = experiment_base(target);
   const bool keep = !text_equal(disp, "DELETE");
 
   std::string backup;
@@ -71,30 +84,46 @@ void REWRTEXP(int& iexp, std::string_view disp) {
     }
   }
 
+  std::string data;
+  if (!direct || !new_records(iexp, data)) copy_failed(iexp, 1, iexp);
+
   int inew = iexp;
-  if (int ierr = create_keyed(newname, inew); ierr != 0) STPIOERR(ierr, inew);
-  int ierr = direct ? copy_records(iexp, inew) : IO_OK;
-  std::string value;
-  if (ierr == IO_OK) {
-    // A file without a layout version gets the record a new file starts with.
-    if (read_exact(inew, "     VERSION", value) != 0) ierr = write_new_version(inew);
-  }
-  if (ierr == IO_OK && read_exact(inew, "ZZZZZZZZZZZZ", value) != 0) ierr = 1;
+  FNDUNIT(inew);
+  std::string temp = base + ".NEW";
+  if (int rc = unit_create_unique(inew, temp, KEYED_RECL, target); rc != IO_OK) STPIOERR(rc, inew);
+  run_temp(temp);
+  int ierr = unit_write_recs(inew, 1, data);
   // Whole on disk before any name changes.
   if (ierr == IO_OK) ierr = unit_sync(inew);
-  if (ierr != IO_OK) copy_failed(iexp, inew, ierr);
+  if (ierr != IO_OK) {
+    unit_close(inew, CloseStatus::Delete);
+    run_temp("");
+    copy_failed(iexp, ierr, inew);
+  }
+  unit_close(inew);
 
   CLOSEISAM(iexp, "KEEP");
   unit_close(iexp);
-  if (keep)
-    if (int rc = RENFIL(name, backup); rc != 0) rename_failed(name, backup, rc, iexp);
-  CLOSEISAM(inew, "KEEP");
-  // Without a backup the new file replaces the old one in a single rename, so that a file of
-  // the experiment's name exists at every moment.
-  int rc = keep ? RENFIL(newname, name) : os_rename(newname, name);
-  if (rc != 0) rename_failed(newname, name, rc, iexp);
-  OPNEXP("SHARED", "KEEP", name, iexp, ierr);
-  if (ierr != 0) STPIOERR(ierr, iexp);
+  if (keep) {
+    int rc = os_link(target, backup);
+    if (rc != 0 && os_no_hard_links(rc)) rc = os_copy_file(target, backup);
+    if (rc != 0) {
+      os_remove(temp);
+      run_temp("");
+      unit_write(6, "(5A)", " **** ERROR - Could not make the backup ", backup, ": ", os_reason(rc), " ****");
+      stop_error();
+    }
+    run_backup_made(backup, target, name);
+  }
+  if (int rc = os_rename(temp, target); rc != 0) {
+    os_remove(temp);
+    run_temp("");
+    rename_failed(temp, target, rc, iexp);
+  }
+  run_temp("");
+  os_sync_dir(target);
+  // The file keeps the layout version it had: the start of the run has checked it.
+  if (int rc = open_keyed(name, iexp); rc != 0) STPIOERR(rc, iexp);
 }
 
 void NXTHSTRY(int iexp, int iout, int& nhstry) {

@@ -7,11 +7,11 @@
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/expfile.h"
 #include "lib/expfile/internal.h"
+#include "lib/expfile/record.h"
 
 namespace vorn {
 namespace {
 
-constexpr int RECLEN = 82;
 const char BEL = '\a';
 
 std::vector<std::string>& run_arguments() {
@@ -27,12 +27,28 @@ bool answered_yes(std::string answer) {
   return text_equal(answer, "Y");
 }
 
-int open_existing(const std::string& fname, int& iunit) {
-  FNDUNIT(iunit);
-  return unit_open(iunit, fname, FileStatus::Old, Access::Direct, RECLEN);
+// A run that will write refuses a file that it may not write, before anything is changed.
+// The permission bits are tested, not only access: root may write anything.
+void refuse_protected(const std::string& file) {
+  std::string target = os_link_target(file);
+  if (target.empty()) target = file;
+  const int mode = os_file_mode(target);
+  if (mode >= 0 && (mode & 0222) == 0) {
+    unit_write(6, "(3A)", " *** ERROR - File ", file, " is write-protected (no one may write it); it is left unchanged ***");
+    stop_error();
+  }
+  if (mode >= 0 && !os_may_write(target)) {
+    unit_write(6, "(3A)", " *** ERROR - File ", file, " may not be written by you; it is left unchanged ***");
+    stop_error();
+  }
 }
 
 }  // namespace
+
+int open_keyed(const std::string& fname, int& iunit) {
+  FNDUNIT(iunit);
+  return unit_open(iunit, fname, FileStatus::Old, Access::Direct, KEYED_RECL);
+}
 
 void set_run_arguments(int argc, char** argv) {
   run_arguments().clear();
@@ -45,21 +61,25 @@ int create_keyed(const std::string& fname, int& iunit) {
   if (os_file_exists(fname)) {
     if (int rc = os_remove(fname); rc != 0) return rc;
   }
-  return unit_open(iunit, fname, FileStatus::New, Access::Direct, RECLEN);
+  return unit_open(iunit, fname, FileStatus::New, Access::Direct, KEYED_RECL);
 }
 
-int write_new_version(int iunit) {
+std::string new_version_value() {
   std::string date(24, ' ');
   PRGDATE(date);
-  return write_keyed_status(iunit, "     VERSION", layout_write("(I5,5X,A)", LSTCOM.IVERS, fit(date, 24)));
+  return layout_write("(I5,5X,A)", LSTCOM.IVERS, fit(date, 24));
 }
+
+int write_new_version(int iunit) { return write_keyed_status(iunit, "     VERSION", new_version_value()); }
 
 void OPNEXP(std::string_view stat, std::string_view /*disp*/, std::string_view fname, int& iexp, int& ierr) {
   const std::string name = trim_right(fname);
   const bool create = text_equal(stat, "NEW");
-  ierr = create ? create_keyed(name, iexp) : open_existing(name, iexp);
+  ierr = create ? create_keyed(name, iexp) : open_keyed(name, iexp);
   if (ierr != 0) return;
   if (create) {
+    // Created exclusively, so the file is this run's own: a run that fails removes it.
+    run_created(name);
     if (int rc = write_new_version(iexp); rc != IO_OK) STPIOERR(rc, iexp);
   }
   std::string value;
@@ -73,6 +93,10 @@ void OPNEXP(std::string_view stat, std::string_view /*disp*/, std::string_view f
       unit_write(6, "(A)", "  Use MORLAN to convert it.");
     } else {
       // The conversion of older layouts is not part of this build: the file is left as it is.
+      // A conversion goes here, in a run that holds the lock: first REWRTEXP (iexp, "KEEP"),
+      // whose backup is the run's own (the file as it was before any conversion, restored when
+      // the run fails), so that the conversion writes only the new file and never the backup,
+      // which is a second name of the old one.
       unit_write(6, "(A,I3,A)", " *** ERROR - Converting an experiment file of version", version,
                  " is not available in this build; the file is unchanged ***");
       stop_error("Program terminated in OPNEXP");
@@ -89,6 +113,12 @@ void GETEXPNM(std::string_view prgnam, std::string& fname, int& lfn, std::string
   if (fname.empty()) fname.assign(255, ' ');
   const auto& args = run_arguments();
   if (!args.empty()) {
+    // Only the part before a blank would count, so "abc 2" would edit ABC.EXP: refused.
+    const std::string arg = trim_right(args[0]);
+    if (arg.empty() || arg.find(' ') != std::string::npos) {
+      unit_write(6, "(3A)", " *** ERROR - An experiment name may not be empty or hold a blank: \"", arg, "\" ***");
+      stop_error();
+    }
     assign(fname, args[0]);
     UPSTRG(fname);
     std::size_t blank = fname.find(' ');
@@ -128,7 +158,10 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
   const std::string name = fname.substr(0, static_cast<std::size_t>(lfn));
   const std::string file = name + ".EXP";
   const std::string stat = trim_right(status);
+  const bool reads_only = stat == "READ" || stat == "NOTNEEDED";
 
+  // Before anything is read: one run at a time on an experiment.
+  run_lock(name, file, !reads_only);
   int ierr = 0;
   OPNEXP("READ", "KEEP", file, iexp, ierr);
   bool created = false;
@@ -186,9 +219,10 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
         stop_error(" Run terminated in STRTRN");
       }
     }
+    if (!reads_only) refuse_protected(file);
     if (stat == "COPY") {
       REWRTEXP(iexp, "KEEP");
-    } else if (stat != "READ" && stat != "NOTNEEDED") {
+    } else if (!reads_only) {
       CLOSEISAM(iexp, "KEEP");
       unit_close(iexp);
       OPNEXP("SHARED", "KEEP", file, iexp, ierr);

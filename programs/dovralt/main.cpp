@@ -5,6 +5,7 @@
 #include "lib/base/layout.h"
 #include "lib/base/stop.h"
 #include "lib/base/text.h"
+#include "lib/base/units.h"
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/expfile.h"
 #include "programs/dovralt/commands.h"
@@ -63,8 +64,12 @@ int main(int argc, char** argv) {
     case 'A':
       if (dovralt::command_atoms(iexp)) put(group_p, 4, "A");
       break;
-    default:
+    default: {
+      // The run still ends as every run does (the rewrite sorts and compacts the file).
+      const std::string shown = command[0] == '\0' || command[0] == ' ' ? "" : command.substr(0, 1);
+      unit_write(iterm, "(3A)", " *** \"", shown, "\" is not a command - nothing was changed ***");
       break;
+    }
   }
 
   if (read_exact(iexp, "  GNLS CDAT1", value) != 0) WRITEXP(iexp, "  GNLS CDAT1", "  MXCY  3");

@@ -31,8 +31,10 @@ struct AtomRun {
   test::TempDir dir;
   test::RunResult result;
   std::vector<std::string> recs;
+  std::string before;  // the file as it was
   AtomRun(const std::vector<std::string>& file, const std::string& input) {
     test::write_keyed(dir.file("ABC.EXP"), file);
+    before = test::read_file(dir.file("ABC.EXP"));
     result = test::run(test::bin("dovralt"), {"ABC"}, input, dir.path(), {{"VORN", VORN_TEST_SOURCE_DIR}});
     recs = test::read_keyed(dir.file("ABC.EXP"));
   }
@@ -44,6 +46,12 @@ struct AtomRun {
     return h.substr(38);
   }
   bool said(const std::string& line) const { return result.out.find(line) != std::string::npos; }
+  // A failed run leaves the file as it was, and no backup of its own.
+  void expect_undone() const {
+    EXPECT_EQ(test::read_file(dir.file("ABC.EXP")), before);
+    EXPECT_TRUE(said(" *** ABC.EXP is restored as it was before this run ***\n")) << result.out;
+    EXPECT_FALSE(test::exists(dir.file("ABC.O01")));
+  }
 };
 
 TEST(DovraltAtoms, OneAtomIsWrittenRegisteredAndListed) {
@@ -66,7 +74,7 @@ TEST(DovraltAtoms, PhaseWithoutSpaceGroupStopsBeforeAnyAtom) {
   EXPECT_EQ(run.result.status, 1);
   EXPECT_TRUE(run.said(" ISAM record with KEY = \"CRS2  SG SYM\" has problems.\n")) << run.result.out;
   EXPECT_FALSE(run.said("Enter TYPE"));
-  EXPECT_EQ(run.value("    HSTRY  1").substr(36), " Bombed");
+  run.expect_undone();
 }
 
 TEST(DovraltAtoms, PhaseNumberOutsideTheTableStopsBeforeAnyAtom) {
@@ -82,10 +90,8 @@ TEST(DovraltAtoms, PhaseNumberOutsideTheTableStopsBeforeAnyAtom) {
     AtomRun run(experiment(1, {rec("CRS1   NATOM", "    0")}), std::string("A\n") + c.phase + "\n1\nFE 0 0 0 / / I /\n");
     EXPECT_EQ(run.result.status, 1);
     EXPECT_TRUE(run.said(c.line)) << run.result.out;
-    for (const auto& r : run.recs) EXPECT_NE(r.substr(0, 4), "CRS*") << r;  // nothing written under it
     EXPECT_FALSE(run.said("Enter TYPE"));
-    EXPECT_EQ(run.value("CRS1   NATOM"), "    0");
-    EXPECT_EQ(run.value("    HSTRY  1").substr(36), " Bombed");
+    run.expect_undone();
   }
 }
 

@@ -106,19 +106,15 @@ TEST(Dovralt, HistoryFollowsTheLastRun) {
 TEST(Dovralt, OtherLettersChangeNothing) {
   struct Case {
     std::string answer, line;
-  } cases[] = {{"p\n", ""},
-               {"\n", ""},
-               {"Xyz\n", ""}};
+  } cases[] = {{"p\n", " *** \"p\" is not a command - nothing was changed ***\n"},
+               {"\n", " *** \"\" is not a command - nothing was changed ***\n"},
+               {"Xyz\n", " *** \"X\" is not a command - nothing was changed ***\n"}};
   for (const Case& c : cases) {
     test::TempDir d;
     test::write_keyed(d.file("ABC.EXP"), small({rec("  GNLS CDAT1", "  MXCY 10")}));
     auto r = dovralt(d, {"ABC"}, c.answer);
     EXPECT_EQ(r.status, 0) << c.answer;
-    if (c.line.empty()) {
-      EXPECT_FALSE(has(r.out, "not available")) << c.answer;
-    } else {
-      EXPECT_TRUE(has(r.out, c.line + "\n")) << r.out;
-    }
+    EXPECT_TRUE(has(r.out, c.line)) << r.out;
     auto recs = test::read_keyed(d.file("ABC.EXP"));
     EXPECT_EQ(recs.size(), 6u) << c.answer;
     EXPECT_EQ(test::keyed_value(recs, "    HSTRY  1").substr(36), " Bombed") << c.answer;
@@ -203,12 +199,14 @@ TEST(Dovralt, BadHistogramCountStopsTheRun) {
   std::vector<std::string> lines = small();
   lines[2] = rec(" EXPR  NHST ", "  100");
   test::write_keyed(d.file("ABC.EXP"), lines);
+  const std::string before = test::read_file(d.file("ABC.EXP"));
   auto r = dovralt(d, {"ABC"}, "X\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(has(r.out, "Histogram count   100")) << r.out;
-  // The run had begun: the file as it was is in the backup, the history says the run died.
-  EXPECT_EQ(test::keyed_value(test::read_keyed(d.file("ABC.EXP")), "    HSTRY  1").substr(36), " Bombed");
-  EXPECT_TRUE(test::exists(d.file("ABC.O01")));
+  // The run had begun: its backup is put back, so the file is as it was and no number is used.
+  EXPECT_TRUE(has(r.out, " *** ABC.EXP is restored as it was before this run ***\n")) << r.out;
+  EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+  EXPECT_EQ(files_in(d), std::vector<std::string>{"ABC.EXP"});
 }
 
 }  // namespace

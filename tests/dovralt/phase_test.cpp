@@ -1,6 +1,7 @@
 // DOVRALT command P as a user runs it: a new phase, and the phase menu of an experiment that
 // already holds nine phases.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -176,10 +177,11 @@ TEST(DovraltPhase, EndOfInputWhileTheCellIsReadStopsTheRun) {
   test::TempDir d;
   auto r = dovralt(d, "Y\nT\nP\nSilicon\nF m -3 m\n5.43 5.43\n");
   EXPECT_EQ(r.status, 1) << r.out;
-  const auto recs = test::read_keyed(d.file("ABC.EXP"));
-  EXPECT_EQ(test::keyed_value(recs, "    HSTRY  1").substr(37, 6), "Bombed");
-  EXPECT_EQ(test::keyed_value(recs, "CRS1    PNAM"), "  Silicon");  // written before the stop
-  EXPECT_EQ(test::keyed_value(recs, "CRS1  ABC   "), "<missing>");
+  // The run created the experiment: as it did not end, there is none, and no backup.
+  EXPECT_NE(r.out.find(" *** ABC.EXP is removed: the run that created it did not end normally ***\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(std::filesystem::is_empty(d.path()));
 }
 
 }  // namespace

@@ -21,11 +21,12 @@ namespace vorn::test {
 
 std::string bin(const std::string& name) { return std::string(VORN_TEST_BIN_DIR) + "/" + name; }
 
-RunResult run(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_text,
-              const std::string& cwd, const std::map<std::string, std::string>& env, int timeout_s) {
-  RunResult r;
-  int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) return r;
+namespace {
+// Starts binary in cwd with pipes on its standard input, output and error; the parent's ends
+// are in[1], out[0] and err[0]. Returns the child's id, -1 when it could not start.
+pid_t spawn(const std::string& binary, const std::vector<std::string>& args, const std::string& cwd,
+            const std::map<std::string, std::string>& env, int in[2], int out[2], int err[2]) {
+  if (pipe(in) || pipe(out) || pipe(err)) return -1;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -48,6 +49,16 @@ RunResult run(const std::string& binary, const std::vector<std::string>& args, c
   close(out[1]);
   close(err[1]);
   signal(SIGPIPE, SIG_IGN);
+  return pid;
+}
+}  // namespace
+
+RunResult run(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_text,
+              const std::string& cwd, const std::map<std::string, std::string>& env, int timeout_s) {
+  RunResult r;
+  int in[2], out[2], err[2];
+  pid_t pid = spawn(binary, args, cwd, env, in, out, err);
+  if (pid < 0) return r;
   std::size_t sent = 0;
   int infd = in[1];
   if (stdin_text.empty()) {
@@ -141,6 +152,84 @@ RunResult run_killed_at(const std::function<void()>& body, const std::string& st
   close(out[0]);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return r;
+}
+
+Process::Process(const std::string& binary, const std::vector<std::string>& args, const std::string& cwd,
+                 const std::map<std::string, std::string>& env) {
+  int in[2], out[2], err[2];
+  pid_ = spawn(binary, args, cwd, env, in, out, err);
+  if (pid_ < 0) return;
+  in_ = in[1];
+  out_ = out[0];
+  err_ = err[0];
+}
+
+Process::~Process() {
+  if (!done_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    finish(10);
+  }
+}
+
+void Process::send(const std::string& text) {
+  std::size_t sent = 0;
+  while (in_ >= 0 && sent < text.size()) {
+    ssize_t k = write(in_, text.data() + sent, text.size() - sent);
+    if (k <= 0) break;
+    sent += static_cast<std::size_t>(k);
+  }
+}
+
+bool Process::pump(int timeout_ms) {
+  pollfd p[2];
+  int n = 0, oo = -1, eo = -1;
+  if (out_ >= 0) { p[n] = {out_, POLLIN, 0}; oo = n++; }
+  if (err_ >= 0) { p[n] = {err_, POLLIN, 0}; eo = n++; }
+  if (n == 0) return false;
+  if (poll(p, static_cast<nfds_t>(n), timeout_ms) <= 0) return true;
+  char buf[65536];
+  if (oo >= 0 && (p[oo].revents & (POLLIN | POLLHUP))) {
+    ssize_t k = read(out_, buf, sizeof buf);
+    if (k <= 0) { close(out_); out_ = -1; } else result_.out.append(buf, static_cast<std::size_t>(k));
+  }
+  if (eo >= 0 && (p[eo].revents & (POLLIN | POLLHUP))) {
+    ssize_t k = read(err_, buf, sizeof buf);
+    if (k <= 0) { close(err_); err_ = -1; } else result_.err.append(buf, static_cast<std::size_t>(k));
+  }
+  return out_ >= 0 || err_ >= 0;
+}
+
+bool Process::wait_for(const std::string& text, int timeout_s) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  while (result_.out.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!pump(100)) return result_.out.find(text) != std::string::npos;
+  }
+  return true;
+}
+
+void Process::signal(int sig) {
+  if (pid_ > 0 && !done_) kill(pid_, sig);
+}
+
+RunResult Process::finish(int timeout_s) {
+  if (done_) return result_;
+  if (in_ >= 0) {
+    close(in_);
+    in_ = -1;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  while (pump(100)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      deadline += std::chrono::seconds(10);
+    }
+  }
+  int st = 0;
+  if (pid_ > 0) waitpid(pid_, &st, 0);
+  result_.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  done_ = true;
+  return result_;
 }
 
 TempDir::TempDir() {

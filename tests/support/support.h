@@ -27,6 +27,31 @@ RunResult run(const std::string& binary, const std::vector<std::string>& args, c
 RunResult run_killed_at(const std::function<void()>& body, const std::string& stdin_text, const std::string& marker,
                         int timeout_s = 30);
 
+// A program left running with a pipe on its standard input, for tests that act on it while it
+// waits at a prompt (type more, send a signal) or that run two programs at once.
+class Process {
+ public:
+  Process(const std::string& binary, const std::vector<std::string>& args, const std::string& cwd,
+          const std::map<std::string, std::string>& env = {});
+  ~Process();  // a program still running is killed
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  void send(const std::string& text);
+  // Reads its output until the output holds text; false after timeout_s seconds or at its end.
+  bool wait_for(const std::string& text, int timeout_s = 30);
+  void signal(int sig);
+  // Closes its standard input, reads the rest of its output and waits for its end.
+  RunResult finish(int timeout_s = 60);
+  int pid() const { return pid_; }
+  const std::string& out() const { return result_.out; }
+
+ private:
+  bool pump(int timeout_ms);  // false once both outputs are closed
+  int pid_ = -1, in_ = -1, out_ = -1, err_ = -1;
+  RunResult result_;
+  bool done_ = false;
+};
+
 // A fresh directory removed (with its files) when the object goes.
 class TempDir {
  public:
