@@ -1,0 +1,293 @@
+// Gaussian, Lorentzian and pseudo-Voigt shapes, the two asymmetry corrections and the
+// Gauss-Legendre rules the axial-divergence correction integrates with.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "programs/tanquil/profiles/shapes.h"
+
+namespace vorn {
+
+namespace {
+
+// Standard deviation from a variance; widths at or below 0.001 are taken as 0.001, so a zero or
+// negative variance never divides by zero.
+double std_dev(double sig) { return sig > 1e-6 ? std::sqrt(sig) : 0.001; }
+
+constexpr double RAD = PI / 180.0;
+// Hundredths of a degree per radian.
+constexpr double HDEG_PER_RAD = 18000.0 / PI;
+
+}  // namespace
+
+WidthMix mix_widths(double Gg, double Gl) {
+  static constexpr double c[6] = {1.0, 2.69269, 2.42843, 4.47163, 0.07842, 1.0};
+  if (Gl < 0) Gl = 0;
+  double g5 = 0, dg = 0, dl = 0;
+  for (int i = 0; i <= 5; ++i) {
+    const double gp = std::pow(Gg, 5 - i), lp = std::pow(Gl, i);
+    g5 += c[i] * gp * lp;
+    if (i < 5) dg += c[i] * (5 - i) * std::pow(Gg, 4 - i) * lp;
+    if (i > 0) dl += c[i] * i * gp * std::pow(Gl, i - 1);
+  }
+  WidthMix m;
+  m.G = std::exp(0.2 * std::log(g5));
+  m.dG_dGg = m.G / (5.0 * g5) * dg;
+  m.dG_dGl = m.G / (5.0 * g5) * dl;
+  const double r = Gl / m.G;
+  m.eta = 1.36603 * r - 0.47719 * r * r + 0.11116 * r * r * r;
+  const double deta_dr = 1.36603 - 2.0 * 0.47719 * r + 3.0 * 0.11116 * r * r;
+  m.deta_dGg = deta_dr * (-Gl / (m.G * m.G) * m.dG_dGg);
+  m.deta_dGl = deta_dr * (1.0 / m.G - Gl / (m.G * m.G) * m.dG_dGl);
+  return m;
+}
+
+void CALCGAUS(double DX, double SIG, double& PROF, double& DPOS, double& DSIG) {
+  const double s = std_dev(SIG);
+  const double sig = s * s;
+  const double u = -DX * DX / (2.0 * sig);
+  PROF = u >= -50.0 ? std::exp(u) / (s * SQRT2PI) : 0.0;
+  DPOS = PROF * DX / sig;
+  DSIG = -PROF * (2.0 * u + 1.0) / (2.0 * sig);
+}
+
+void CALCLORZ(double DX, double FWHM, double& PROF, double& DDX, double& DFWHM) {
+  const double F = FWHM;
+  if (std::abs(F) > 5e-6) {
+    const double Q = F * F + 4.0 * DX * DX;
+    PROF = 2.0 * F / (PI * Q);
+    DDX = -8.0 * DX * PROF / Q;
+    DFWHM = (8.0 * DX * DX - 2.0 * F * F) / (PI * Q * Q);
+  } else {
+    PROF = 0;
+    DDX = 0;
+    DFWHM = std::abs(DX) < 1e-5 ? 0.0 : 2.0 / (PI * DX * DX);
+  }
+}
+
+void CALCPV(double DX, double SIG, double GAM, double& PROF, double& DDX, double& DSIG, double& DGAM) {
+  const double s = std_dev(SIG);
+  const WidthMix m = mix_widths(GFWHM * s, GAM);
+  const double G = m.G, eta = m.eta;
+  double L, dL_dx, dL_dG;
+  CALCLORZ(DX, G, L, dL_dx, dL_dG);
+  const double v = (G / GFWHM) * (G / GFWHM);
+  double u = -DX * DX / (2.0 * v);
+  const bool cut = u < -20.0;
+  if (cut) u = -20.0;
+  const double Ga = std::exp(u) * GFWHM / (G * SQRT2PI);
+  const double dGa_dx = cut ? 0.0 : -Ga * DX / v;
+  const double dGa_dG = -Ga / G + (cut ? 0.0 : Ga * (-2.0 * u / G));
+  PROF = eta * L + (1.0 - eta) * Ga;
+  DDX = eta * dL_dx + (1.0 - eta) * dGa_dx;
+  m.chain(eta * dL_dG + (1.0 - eta) * dGa_dG, L - Ga, s, DSIG, DGAM);
+}
+
+void CALCGASY(double DX, double ASY, double SIG, double& PROF, double& DPOS, double& DASY, double& DSIG) {
+  const double s = std_dev(SIG);
+  const double sig = s * s;
+  const double q = std::abs(ASY / s);
+  const int n = q > 3.5 ? 7 : q > 2.5 ? 5 : 3;
+  const double norm = 1.0 / (s * SQRT2PI * 3.0 * (n - 1));
+  double sp = 0, sd = 0, sa = 0, su = 0;
+  for (int j = 1; j <= n; ++j) {
+    const double f = static_cast<double>(j - 1) / (n - 1);
+    const double t = f * f;
+    const double w = (j == 1 || j == n) ? 1.0 : (j % 2 == 0 ? 4.0 : 2.0);
+    const double D = DX + t * ASY;
+    const double u = -D * D / (2.0 * sig);
+    const double e = u >= -50.0 ? std::exp(u) : 0.0;
+    sp += w * e;
+    sd += w * e * D;
+    sa += w * e * D * t;
+    su += w * e * u;
+  }
+  PROF = norm * sp;
+  DPOS = norm * sd / sig;
+  DASY = -norm * sa / sig;
+  DSIG = -PROF / (2.0 * sig) - norm * su / sig;
+}
+
+void CALCPVAS(double DX, double ASY, double SIG, double GAM, double& PROF, double& DPOS, double& DASY,
+              double& DSIG, double& DGAM) {
+  const double F = GFWHM * std_dev(SIG) + std::max(GAM, 0.0);
+  // At most 1001 points, whatever the asymmetry.
+  const int h = static_cast<int>(std::clamp(2.5 * std::abs(ASY / F), 1.0, 500.0));
+  const int m = 2 * h;
+  double sp = 0, sd = 0, sa = 0, ss = 0, sg = 0;
+  for (int j = 1; j <= m + 1; ++j) {
+    const double t = static_cast<double>(j - 1) * (j - 1) / (static_cast<double>(m) * m);
+    const double w = (j == 1 || j == m + 1) ? 1.0 : (j % 2 == 0 ? 4.0 : 2.0);
+    double P, Pd, Ps, Pg;
+    CALCPV(DX + t * ASY, SIG, GAM, P, Pd, Ps, Pg);
+    sp += w * P;
+    sd += w * Pd;
+    sa += w * Pd * t;
+    ss += w * Ps;
+    sg += w * Pg;
+  }
+  const double r = 1.0 / (6.0 * h);
+  PROF = sp * r;
+  DPOS = -sd * r;
+  DASY = sa * r;
+  DSIG = ss * r;
+  DGAM = sg * r;
+}
+
+void CALCGLEG(double X1, double X2, int N, double* XNODE, double* WNODE) {
+  const double xm = 0.5 * (X2 + X1), xl = 0.5 * (X2 - X1);
+  // Legendre polynomial of degree N and its derivative at z.
+  auto legendre = [N](double z, double& p, double& dp) {
+    double p1 = 1.0, p2 = 0.0;
+    for (int j = 1; j <= N; ++j) {
+      const double p3 = p2;
+      p2 = p1;
+      p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
+    }
+    p = p1;
+    dp = N * (z * p1 - p2) / (z * z - 1.0);
+  };
+  for (int i = 1; i <= (N + 1) / 2; ++i) {
+    double z = std::cos(PI * (i - 0.25) / (N + 0.5));
+    double p, dp;
+    if (std::abs(z) > 3e-7) {
+      for (int it = 0; it < 100; ++it) {
+        legendre(z, p, dp);
+        const double z1 = z;
+        z = z1 - p / dp;
+        if (std::abs(z - z1) <= 3e-7) break;
+      }
+    }
+    legendre(z, p, dp);
+    XNODE[i - 1] = xm - xl * z;
+    XNODE[N - i] = xm + xl * z;
+    WNODE[i - 1] = 2.0 * xl / ((1.0 - z * z) * dp * dp);
+    WNODE[N - i] = WNODE[i - 1];
+  }
+}
+
+namespace {
+
+// Gauss-Legendre rule of n points on [-1, 1], made the first time n is asked for.
+struct Rule {
+  std::vector<double> x, w;
+};
+const Rule& gauss_rule(int n) {
+  static std::vector<Rule> rules(401);
+  Rule& r = rules[static_cast<std::size_t>(n)];
+  if (r.x.empty()) {
+    r.x.resize(static_cast<std::size_t>(n));
+    r.w.resize(static_cast<std::size_t>(n));
+    CALCGLEG(-1.0, 1.0, n, r.x.data(), r.w.data());
+  }
+  return r;
+}
+
+// Number of integration points for K: the first of 2, 4, ..., 30, 40, ..., 120, 140, ..., 300, 400
+// that is not below it.
+int axial_points(double K) {
+  static constexpr int list[34] = {2,  4,  6,  8,  10, 12,  14,  16,  18,  20,  22,  24,  26,  28,  30,  40,  50,
+                                   60, 70, 80, 90, 100, 110, 120, 140, 160, 180, 200, 220, 240, 260, 280, 300, 400};
+  for (int n : list)
+    if (n >= K) return n;
+  return 400;
+}
+
+}  // namespace
+
+void CALCPVAX(double DX, double XP, double SL, double HL, double SIG, double GAM, double& PROF, double& DPOS,
+              double& DSL, double& DHL, double& DSIG, double& DGAM) {
+  const double A = SL, B = HL;
+  const double T = XP / 100.0;
+  const double CT = std::cos(T * RAD);
+  const double S2 = std::sin(T * RAD) * std::sin(T * RAD);
+  double phimin = T, dphimin = 0, phi1 = T;
+  if (A != 0 || B != 0) {
+    // Arguments past 1 (near 0 and 180 degrees) are clamped rather than left to acos.
+    auto acs = [](double c) { return std::acos(std::clamp(c, -1.0, 1.0)) / RAD; };
+    phi1 = (A == 0 || B == 0) ? acs(CT) : acs(CT * std::sqrt(1.0 + (A - B) * (A - B)));
+    const double apb2 = 1.0 + (A + B) * (A + B);
+    const double x = CT * std::sqrt(apb2);
+    double Q = 0;
+    if (std::abs(x) <= 1.0) {
+      phimin = acs(x);
+      Q = apb2 * (1.0 - CT * CT * apb2);
+    } else {
+      phimin = x > 0 ? 0.0 : 180.0;
+    }
+    if (Q > 0 && std::abs(x) <= 1.0) dphimin = -(A + B) * CT / std::sqrt(Q);
+  }
+  // The plain pseudo-Voigt: without asymmetry, and where there is no range to average over
+  // (exactly at 90 degrees).
+  auto plain = [&](double dasym) {
+    double P, Pd;
+    CALCPV(DX, SIG, GAM, P, Pd, DSIG, DGAM);
+    PROF = P;
+    DPOS = -Pd;
+    DSL = DHL = dasym;
+  };
+  if (A == 0 && B == 0) {
+    // A small start derivative lets S/L and H/L move off zero.
+    plain((XP - DX < 0) ? -0.002 : 0.002);
+    return;
+  }
+  if (std::abs(T - phimin) < 1e-9) {
+    plain(0.0);
+    return;
+  }
+  const double range = std::abs(T - phimin);
+  const int n = axial_points(GAM > 0 ? std::floor(range * 300.0 / GAM) : std::floor(range * 200.0));
+  const Rule& rule = gauss_rule(n);
+  const double absct = std::abs(CT);
+  double sw = 0, sp = 0, sa = 0, sap = 0, sb = 0, sbp = 0, s1 = 0, s1r = 0, ss = 0, sg = 0;
+  for (int i = n / 2; i < n; ++i) {
+    const double z = rule.x[static_cast<std::size_t>(i)], g = rule.w[static_cast<std::size_t>(i)];
+    const double phi = phimin + (T - phimin) * z;
+    double P, Pd, Ps, Pg;
+    CALCPV(DX + 100.0 * (T - phi), SIG, GAM, P, Pd, Ps, Pg);
+    const double R = (1.0 - z) * dphimin;
+    const double sP = std::sin(phi * RAD), cP = std::cos(phi * RAD), tP = sP / cP;
+    const double E = S2 - sP * sP;
+    double H = 0, dH = 0;
+    if (E > 0) {
+      H = absct / std::sqrt(E);
+      dH = sP * absct * cP * R / (E * std::sqrt(E));
+    }
+    double W, dWA, dWB;
+    if (std::abs(phi1 - phimin) < std::abs(phi - phimin)) {
+      const bool a_smaller = A < B;
+      const double M = a_smaller ? A : B;
+      W = 2.0 * M * H / cP;
+      const double X1 = dH + H * tP * R;
+      const double dlarger = 2.0 * M * X1 / cP;
+      const double dsmaller = dlarger + 2.0 * H / cP;
+      dWA = a_smaller ? dsmaller : dlarger;
+      dWB = a_smaller ? dlarger : dsmaller;
+    } else {
+      W = ((A + B) * H - 1.0) / cP;
+      dWA = dWB = (H - tP * R + (A + B) * H * tP * R + (A + B) * dH) / cP;
+    }
+    sw += g * W;
+    sp += g * W * P;
+    sa += g * dWA;
+    sap += g * P * dWA;
+    sb += g * dWB;
+    sbp += g * P * dWB;
+    s1 += g * W * Pd;
+    s1r += g * W * Pd * R;
+    ss += g * W * Ps;
+    sg += g * W * Pg;
+  }
+  if (sw == 0 || !std::isfinite(sp / sw)) {
+    plain(0.0);
+    return;
+  }
+  PROF = sp / sw;
+  DSL = (sw * (sap - HDEG_PER_RAD * s1r) - sp * sa) / (sw * sw);
+  DHL = (sw * (sbp - HDEG_PER_RAD * s1r) - sp * sb) / (sw * sw);
+  DSIG = ss / sw;
+  DGAM = sg / sw;
+  DPOS = -s1 / sw;
+}
+
+}  // namespace vorn
