@@ -2,6 +2,7 @@
 // files), run as a whole program on copies of real PDB entries and small column files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -415,6 +416,48 @@ TEST(ColumnImport, MacromolecularResidueNumbersRound) {
   EXPECT_EQ(run.value("CRS3   NATOM"), "    2");
   EXPECT_EQ(run.cmd(), "0001:0002");
   EXPECT_FALSE(run.said("Does the atom data cover two records?"));
+}
+
+TEST(ColumnImport, MoreAtomsThanThePhaseCanNumberAreAskedAgain) {
+  // serials stop at 999: with 997 atoms counted, two more fit
+  std::vector<std::string> exp = experiment();
+  test::replace(exp, "CRS2   NATOM", "  997");
+  Import run(exp, {{"cols.txt", COLUMNS}}, "2", "I R", COLUMN_ANSWERS + "5\n2\n");
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_TRUE(run.said(" *** At most     2 more atoms fit in this phase ***\n")) << run.result.out;
+  EXPECT_EQ(run.value("CRS2   NATOM"), "  999");
+  EXPECT_NE(run.value("CRS2  AT  4A"), "<missing>");
+  EXPECT_EQ(run.value("CRS2  AT  6A"), "<missing>");
+}
+
+// ---- beta values ----
+
+class Betas : public test::PhaseFile {
+ protected:
+  void SetUp() override {
+    PhaseFile::SetUp();
+    reset_atom_import();
+  }
+};
+
+TEST_F(Betas, ConvertedWithTheReciprocalMetricOfEachPhase) {
+  // phase 1 hexagonal (a 3.2, c 5.1): a* = b* = 2 / (a sqrt 3), c* = 1 / c, cos(gamma*) = 1/2
+  open({rec("CRS1  ABC   ", "  3.200000  3.200000  5.100000"), rec("CRS1  ANGLES", "   90.0000   90.0000  120.0000"),
+        rec("CRS2  ABC   ", "  4.000000  4.000000  4.000000"), rec("CRS2  ANGLES", "   90.0000   90.0000   90.0000")});
+  const double pi = 3.14159265358979, as = 2.0 / (3.2 * std::sqrt(3.0)), cs = 1.0 / 5.1;
+  float u[6];
+  const float beta[6] = {0.01f, 0.01f, 0.02f, 0.005f, 0.0f, 0.0f};
+  CNVBETA(IEXP, "CRS1   NATOM", beta, u);
+  EXPECT_NEAR(u[0], 0.01 / (2 * pi * pi * as * as), 1e-6);
+  EXPECT_NEAR(u[1], 0.01 / (2 * pi * pi * as * as), 1e-6);
+  EXPECT_NEAR(u[2], 0.02 / (2 * pi * pi * cs * cs), 1e-6);
+  EXPECT_NEAR(u[3], 0.005 / (4 * pi * pi * as * as), 1e-6);
+  EXPECT_EQ(u[4], 0.0f);
+  // another phase: its own cell, the same array in and out
+  float same[6] = {0.01f, 0.01f, 0.01f, 0.0f, 0.0f, 0.0f};
+  CNVBETA(IEXP, "CRS2   NATOM", same, same);
+  EXPECT_NEAR(same[0], 0.01 / (2 * pi * pi / 16.0), 1e-6);
+  EXPECT_NEAR(same[2], 0.01 / (2 * pi * pi / 16.0), 1e-6);
 }
 
 // ---- the quoted answer ----
