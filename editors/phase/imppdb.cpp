@@ -94,7 +94,10 @@ void refuse(const std::string& why, const std::string& line) {
 bool read_atom(const std::string& line, const Transform& t, const std::string& element, PdbAtom& out) {
   int resno = 0;
   float cart[3] = {}, occ = 0, b = 0;
-  if (!layout_read("(22X,I4,4X,3F8.0,2F6.0)", line, resno, cart[0], cart[1], cart[2], occ, b)) {
+  // A coordinate field left blank would read as 0: the record is as faulty as one that does not read.
+  const bool blank_coordinate =
+      is_blank(cols(line, 31, 38)) || is_blank(cols(line, 39, 46)) || is_blank(cols(line, 47, 54));
+  if (blank_coordinate || !layout_read("(22X,I4,4X,3F8.0,2F6.0)", line, resno, cart[0], cart[1], cart[2], occ, b)) {
     refuse(" *** This atom record does not read:", line);
     return false;
   }

@@ -242,6 +242,22 @@ TEST(PdbImport, CoordinatesThatDoNotFitAreRefusedBeforeAnythingIsWritten) {
   }
 }
 
+TEST(PdbImport, RecordsThatDoNotReadAreReportedAndNothingIsWritten) {
+  const std::string good = "ATOM      1  N   SER A   4       1.000   2.000   3.000  1.00 44.05           N";
+  for (const std::string& bad : {std::string("ATOM      2  CA  SER A   4       1.0x0   2.000   3.000  1.00 44.75           C"),
+                                 std::string("ATOM      2  CA  SER A   4       1.000           3.000  1.00 44.75           C"),
+                                 std::string("ATOM      2  CA  SER A   4"),
+                                 std::string("ATOM      2  CA  SER AA000       1.000   2.000   3.000  1.00 44.75           C")}) {
+    SCOPED_TRACE(bad);
+    Import run(experiment(), {{"bad.pdb", pdb({CUBIC_10}, {good, bad})}}, "1", "I B",
+               pdb_answers("bad.pdb", false, false, false, ""));
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_TRUE(run.said(" *** This atom record does not read:\n " + bad + "\n *** No atoms imported ***\n")) << run.result.out;
+    EXPECT_EQ(run.value("CRS1  AT0001"), "<missing>");
+    EXPECT_EQ(run.value("CRS1   NATOM"), "    0");
+  }
+}
+
 TEST(PdbImport, ReimportReplacesTheFirstAtomsAndKeepsTheirCodes) {
   // phase 3 holds three carbon atoms; a PDB file of two atoms replaces 1 and 2 and keeps 3
   std::vector<std::string> more = {rec("CRS3   NATOM", "    3")};
@@ -381,16 +397,25 @@ TEST(ColumnImport, FileEndingEarlyAndAFieldThatDoesNotRead) {
   EXPECT_EQ(early.value("CRS2   NATOM"), "    7");
   EXPECT_EQ(early.value("CRS2  AT  8A"), "<missing>");
 
-  // a coordinate that does not read stops the import at that atom, the atoms before it stay
-  std::string bad = COLUMNS;
-  bad.replace(bad.find("0.500000 0.500000 0.500000"), 8, "0.5x0000");
-  Import run(experiment(), {{"cols.txt", bad}}, "2", "I R", COLUMN_ANSWERS + "4\n");
-  ASSERT_EQ(run.result.status, 0) << run.result.out;
-  EXPECT_TRUE(run.said(" *** The X field of this atom does not read as a number: \"0.5x0000\" ***\n *** Import stopped ***\n"))
-      << run.result.out;
-  EXPECT_EQ(run.value("CRS2   NATOM"), "    5");
-  EXPECT_EQ(run.value("CRS2  AT  6A"), "<missing>");
-  EXPECT_EQ(run.cmd(), "0004:0005");
+  // a coordinate that does not read, or does not fit its record, stops the import at that
+  // atom; the atoms before it stay
+  struct Case {
+    const char* x;
+    const char* message;
+  } cases[] = {{"0.5x0000", " *** The X field of this atom does not read as a number: \"0.5x0000\" ***\n"},
+               {"12345.67", " *** The numbers of this atom do not fit its atom records ***\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    std::string bad = COLUMNS;
+    bad.replace(bad.find("0.500000 0.500000 0.500000"), 8, c.x);
+    Import run(experiment(), {{"cols.txt", bad}}, "2", "I R", COLUMN_ANSWERS + "4\n");
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_TRUE(run.said(std::string(c.message) + " *** Import stopped ***\n")) << run.result.out;
+    EXPECT_EQ(run.value("CRS2   NATOM"), "    5");
+    EXPECT_EQ(run.value("CRS2  AT  6A"), "<missing>");
+    EXPECT_EQ(run.value(" EXPR ATYP 4"), "<missing>");  // the stopped atom's type is not counted
+    EXPECT_EQ(run.cmd(), "0004:0005");
+  }
 }
 
 TEST(ColumnImport, AnAtomCutShortByTheEndOfTheFileIsNotWritten) {
