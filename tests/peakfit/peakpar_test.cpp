@@ -51,8 +51,8 @@ TEST(PeakPosition, PositionsWithoutDSpacingGiveZero) {
 }
 
 TEST(PeakStartValues, ShapesFollowTheInstrumentCoefficients) {
-  ProfCoef C;
-  for (int i = 1; i <= MAXPKCOF; ++i) C[i] = 0.1f * static_cast<float>(i);
+  ProfileCoefs C;
+  for (int i = 1; i <= MAXPRCF; ++i) C[i] = 0.1f * static_cast<float>(i);
   const double pi = 3.14159265358979;
   auto tand = [&](double a) { return std::tan(a * pi / 180.0); };
   auto cosd = [&](double a) { return std::cos(a * pi / 180.0); };
@@ -91,7 +91,7 @@ TEST(PeakStartValues, ShapesFollowTheInstrumentCoefficients) {
 }
 
 TEST(PeakStartValues, EdgeCoefficientsStayFinite) {
-  ProfCoef C;
+  ProfileCoefs C;
   C[1] = 1.0f;
   C[3] = 2.0f;
   PeakPar par;

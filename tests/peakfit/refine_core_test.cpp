@@ -52,9 +52,9 @@ struct Fit {
     for (int p = 1; p <= MAXPEAK; ++p) flag[p] = std::string(10, 'N');
   }
   void peak(int p, float pos, float area, float sig, const char* flags) {
-    par(1, p) = pos;
-    par(2, p) = area;
-    par(3, p) = sig;
+    par[p][1] = pos;
+    par[p][2] = area;
+    par[p][3] = sig;
     flag[p] = flags;
   }
   void run(Pattern& pat, int npeak, int nbkg, char bref, std::string_view htype = "PXE ", float wave1 = 0.0f,
@@ -81,10 +81,10 @@ TEST_F(RefineCore, TwoPeaksAndBackgroundConverge) {
   EXPECT_EQ(f.ierr, 0);
   const float want[2][3] = {{15.0f, 100.0f, 0.04f}, {21.0f, 50.0f, 0.09f}};
   for (int p = 1; p <= 2; ++p) {
-    EXPECT_NEAR(f.par(1, p), want[p - 1][0], 1e-3f * std::sqrt(want[p - 1][2]));
-    for (int k = 2; k <= 3; ++k) EXPECT_NEAR(f.par(k, p), want[p - 1][k - 1], 1e-3f * want[p - 1][k - 1]);
-    EXPECT_GT(f.esd(1, p), 0.0f);
-    EXPECT_EQ(f.esd(4, p), 0.0f);
+    EXPECT_NEAR(f.par[p][1], want[p - 1][0], 1e-3f * std::sqrt(want[p - 1][2]));
+    for (int k = 2; k <= 3; ++k) EXPECT_NEAR(f.par[p][k], want[p - 1][k - 1], 1e-3f * want[p - 1][k - 1]);
+    EXPECT_GT(f.esd[p][1], 0.0f);
+    EXPECT_EQ(f.esd[p][4], 0.0f);
   }
   EXPECT_NEAR(f.bkg[1], 20.0f, 1e-3f);
   EXPECT_NEAR(f.bkg[2], 0.5f, 1e-4f);
@@ -94,7 +94,7 @@ TEST_F(RefineCore, TwoPeaksAndBackgroundConverge) {
   const std::regex line(R"( Cycle  25 RP= .{10} RPW= .{10} CHISQ= .{10} DAMP= 0\.9000\n)");
   EXPECT_TRUE(std::regex_search(s, line)) << s;
   // The esds scale with the residual: a ripple of 0.05 in counts near 20 gives small ones.
-  EXPECT_LT(f.esd(1, 1), 1e-3f);
+  EXPECT_LT(f.esd[1][1], 1e-3f);
 }
 
 TEST_F(RefineCore, Ka2PartnerFollowsThePosition) {
@@ -110,8 +110,8 @@ TEST_F(RefineCore, Ka2PartnerFollowsThePosition) {
   type("15\n");
   f.run(pat, 1, 1, 'N', "PXC ", w1, w2, ratio);
   EXPECT_EQ(f.ierr, 0);
-  EXPECT_NEAR(f.par(1, 1), 30.0f, 3e-5f);
-  EXPECT_NEAR(f.par(2, 1), 10.0f, 1e-2f);
+  EXPECT_NEAR(f.par[1][1], 30.0f, 3e-5f);
+  EXPECT_NEAR(f.par[1][2], 10.0f, 1e-2f);
 }
 
 TEST_F(RefineCore, SingularSystemDropsAVariableAndKeepsNothing) {
@@ -123,8 +123,8 @@ TEST_F(RefineCore, SingularSystemDropsAVariableAndKeepsNothing) {
   type("3\n");
   f.run(pat, 2, 1, 'N');
   EXPECT_EQ(f.ierr, 1);
-  EXPECT_EQ(f.par(2, 1), 4.0f);
-  EXPECT_EQ(f.par(2, 2), 4.0f);
+  EXPECT_EQ(f.par[1][2], 4.0f);
+  EXPECT_EQ(f.par[2][2], 4.0f);
   const std::string s = screen();
   EXPECT_NE(s.find("    1 Columns of the     2 Column matrix are 0.0\n"
                    "         Variable A( 2) was deleted from the L.S.\n"
@@ -143,7 +143,7 @@ TEST_F(RefineCore, CyclesBelowOneRunOnceAndRefusalsNeedNoAnswer) {
   f.run(pat, 1, 1, 'N');
   EXPECT_EQ(f.ierr, 0);
   // Only the intensity: one damped step of a linear problem, from 5 towards 10.
-  EXPECT_NEAR(f.par(2, 1), 5.0f + 0.9f * 5.0f, 1e-3f);
+  EXPECT_NEAR(f.par[1][2], 5.0f + 0.9f * 5.0f, 1e-3f);
   std::string s = take_screen();
   EXPECT_NE(s.find(" Cycle   1"), std::string::npos);
   EXPECT_EQ(s.find(" Cycle   2"), std::string::npos);

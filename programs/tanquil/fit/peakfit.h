@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "editors/histogram/profile.h"
 #include "lib/base/array1.h"
 
 namespace vorn {
@@ -14,12 +15,10 @@ namespace vorn {
 constexpr int MAXPEAK = 30;     // peaks fitted at once
 constexpr int MAXPKPAR = 10;    // parameter places of a peak (a kind uses at most 7)
 constexpr int MAXBKG = 5;       // background polynomial terms
-constexpr int MAXPKCOF = 36;    // instrument profile coefficients
 constexpr int MAXFITPTS = 90000;
 
 using PeakPar = Fixed1<float, MAXPKPAR>;     // PAR or ESD of one peak
-using PeakTable = Table2<float, MAXPKPAR, MAXPEAK>;  // PAR(k, p) of every peak
-using ProfCoef = Fixed1<float, MAXPKCOF>;    // C1..C36
+using PeakTable = Fixed1<PeakPar, MAXPEAK>;  // PAR[p][k] of every peak
 using BkgTerms = Fixed1<float, MAXBKG>;
 
 // ---- position and d-spacing ----
@@ -41,10 +40,10 @@ void EDTPKXE(char MODE, int& NPAR, int& PTYPE, PeakPar& PAR, std::string& PFLAG)
 
 // ---- start values of the shape parameters from the instrument profile coefficients ----
 // Position and intensity stay as the caller set them; a type without a rule changes nothing.
-void INIPKNT(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR, float D, float SINTH);
-void INIPKNC(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR, float D, float POS);
-void INIPKXC(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR, float D, float POS);
-void INIPKXE(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR);
+void INIPKNT(int PTYPE, const ProfileCoefs& C, int& NPAR, PeakPar& PAR, float D, float SINTH);
+void INIPKNC(int PTYPE, const ProfileCoefs& C, int& NPAR, PeakPar& PAR, float D, float POS);
+void INIPKXC(int PTYPE, const ProfileCoefs& C, int& NPAR, PeakPar& PAR, float D, float POS);
+void INIPKXE(int PTYPE, const ProfileCoefs& C, int& NPAR, PeakPar& PAR);
 
 // ---- refinement ----
 // The unit-area profile of a peak at DX from it, with its derivatives in PAR order.

@@ -78,7 +78,7 @@ void edit_peak(char kind, char MODE, int& NPAR, int& PTYPE, PeakPar& PAR, std::s
 float over(float x, float y) { return y != 0.0f ? x / y : 0.0f; }
 float inverse_or_zero(float y) { return over(1.0f, y); }
 
-void start_cw(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR, float POS) {
+void start_cw(int PTYPE, const ProfileCoefs& C, int& NPAR, PeakPar& PAR, float POS) {
   const float t = TANDEG(POS / 2.0f);
   const float c = COSDEG(POS / 2.0f);
   const float k = inverse_or_zero(TANDEG(POS));
@@ -128,7 +128,7 @@ void EDTPKXE(char MODE, int& NPAR, int& PTYPE, PeakPar& PAR, std::string& PFLAG)
   edit_peak('E', MODE, NPAR, PTYPE, PAR, PFLAG);
 }
 
-void INIPKNT(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR, float D, float SINTH) {
+void INIPKNT(int PTYPE, const ProfileCoefs& C, int& NPAR, PeakPar& PAR, float D, float SINTH) {
   const float d = D;
   const float d2 = d * d;
   const float d4 = d2 * d2;
@@ -171,14 +171,14 @@ void INIPKNT(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR, float D, flo
   }
 }
 
-void INIPKNC(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR, float, float POS) {
+void INIPKNC(int PTYPE, const ProfileCoefs& C, int& NPAR, PeakPar& PAR, float, float POS) {
   start_cw(PTYPE, C, NPAR, PAR, POS);
 }
-void INIPKXC(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR, float, float POS) {
+void INIPKXC(int PTYPE, const ProfileCoefs& C, int& NPAR, PeakPar& PAR, float, float POS) {
   start_cw(PTYPE, C, NPAR, PAR, POS);
 }
 
-void INIPKXE(int PTYPE, const ProfCoef& C, int& NPAR, PeakPar& PAR) {
+void INIPKXE(int PTYPE, const ProfileCoefs& C, int& NPAR, PeakPar& PAR) {
   const float E = PAR[1];
   if (PTYPE != 1 && PTYPE != 2) return;
   NPAR = PTYPE == 1 ? 3 : 4;

@@ -88,7 +88,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     if (ka2)
       for (int p = 1; p <= NPEAK; ++p) {
         float dd = 0.0f;
-        const float D = CALCDSP("PXC", 1.0f, 0.0f, 100.0f * ZERO, WAVE1, 100.0f * PAR(1, p), dd);
+        const float D = CALCDSP("PXC", 1.0f, 0.0f, 100.0f * ZERO, WAVE1, 100.0f * PAR[p][1], dd);
         P2[static_cast<std::size_t>(p - 1)] = CALCPKPOS("PXC", 1.0f, 0.0f, 100.0f * ZERO, WAVE2, D) / 100.0f;
       }
     const float x1 = NPTS > 0 ? XF[1] : 0.0f;
@@ -102,10 +102,10 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
         if (refbkg) DER[static_cast<std::size_t>(k - 1)] = h;
       }
       for (int p = 1; p <= NPEAK; ++p) {
-        const float* par = &PAR(1, p);
-        const float inten = PAR(2, p);
+        const float* par = &PAR[p][1];
+        const float inten = PAR[p][2];
         float PROF = 0.0f;
-        prof(HTYPE, 100.0f * x, PTYPE, par, x - PAR(1, p), PROF, deriv);
+        prof(HTYPE, 100.0f * x, PTYPE, par, x - PAR[p][1], PROF, deriv);
         ycal += PROF * inten;
         const std::vector<PeakVar>& vars = pvars[static_cast<std::size_t>(p - 1)];
         for (const PeakVar& pv : vars)
@@ -178,10 +178,10 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
         BKGESD[j] = esd(j - 1);
       }
     for (int p = 1; p <= NPEAK; ++p) {
-      for (int k = 1; k <= MAXPKPAR; ++k) ESD(k, p) = 0.0f;
+      for (int k = 1; k <= MAXPKPAR; ++k) ESD[p][k] = 0.0f;
       for (const PeakVar& pv : pvars[static_cast<std::size_t>(p - 1)]) {
-        PAR(pv.k, p) = shifted_peak_value(PAR(pv.k, p), DAMP * B[static_cast<std::size_t>(pv.v)]);
-        ESD(pv.k, p) = esd(pv.v);
+        PAR[p][pv.k] = shifted_peak_value(PAR[p][pv.k], DAMP * B[static_cast<std::size_t>(pv.v)]);
+        ESD[p][pv.k] = esd(pv.v);
       }
     }
   }
