@@ -9,6 +9,7 @@
 
 #include "editors/histogram/profile.h"
 #include "lib/base/array1.h"
+#include "lib/plot/plot.h"
 
 namespace vorn {
 
@@ -63,6 +64,17 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
                   int NPTS, const Array1<float>& XF, const Array1<float>& YF, const Array1<float>& WF,
                   Array1<float>& YC, int NBKG, BkgTerms& BKG, BkgTerms& BKGESD, char BREF, int NPEAK, int PTYPE,
                   PeakTable& PAR, const Fixed1<std::string, MAXPEAK>& PFLAG, PeakTable& ESD, int& IERR);
+
+// ---- the R command ----
+// Fits peaks of the current bank: X, Y, VAR (and WINC, the incident-spectrum weights of time of
+// flight) hold its NCHAN points, positions in ms, degrees 2-theta or keV. ISET is the instrument
+// set of the bank, whose profile functions give the peak shapes; IBANK is the bank or scan
+// number shown in the list file. RAWBIN must describe the bank (positions to channels).
+void FITPKS(int IINST, std::string_view HTYPE, int IBANK, int ISET, float DIFC, float DIFA, float ZERO, float WAVE1,
+            float WAVE2, float KRATIO, float SINTH, int NCHAN, const Array1<float>& X, const Array1<float>& Y,
+            const Array1<float>& WINC, const Array1<float>& VAR, const PlotTitle& PTITLE);
+// Forgets the fit of earlier R commands, as at the start of a run.
+void peakfit_reset();
 
 // Damping factor of a cycle: 2 CHISQ^(-1/4) within 0.1..0.9 (0.1 when it cannot be computed).
 float peak_damping(float CHISQ);
