@@ -1,5 +1,6 @@
 // The R command: the single-peak fit of the current bank.
 #include "lib/base/units.h"
+#include "programs/tanquil/fit/peakfit.h"
 #include "programs/tanquil/tanquil.h"
 
 namespace vorn {
@@ -9,7 +10,8 @@ void tanquil_refine(TanquilRun& t) {
     unit_write(6, "(A)", " No histogram selected for peak fitting - ERROR");
     return;
   }
-  unit_write(6, "(A)", " The command R (peak fitting) is not available in this build");
+  FITPKS(t.IINST, t.HTYPE, t.IBANK, t.ISET, t.DIFC, t.DIFA, t.ZERO, t.WAVE1, t.WAVE2, t.KRATIO, t.SINTH, t.NCHAN, t.X,
+         t.Y, t.WINC, t.VAR, t.PTITLE);
 }
 
 }  // namespace vorn

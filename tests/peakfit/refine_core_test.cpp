@@ -13,12 +13,13 @@
 namespace vorn {
 namespace {
 
-void gauss(std::string_view, float, int, const float* par, float dx, float& prof, float* d) {
+bool gauss(std::string_view, float, int, float* par, float dx, float& prof, float* d) {
   const float sig = par[2];
   prof = std::exp(-dx * dx / (2.0f * sig)) / (std::sqrt(sig) * 2.5066283f);
   d[0] = prof * dx / sig;
   d[1] = prof;
   d[2] = prof * (dx * dx / (2.0f * sig * sig) - 0.5f / sig);
+  return true;
 }
 
 struct Pattern {

@@ -62,13 +62,17 @@ struct Bank {
   float XSCALE;  // position unit to the unit of CALCDSP
   float RAWSCALE;  // position unit to the raw-file unit of FNDCHAN
   int NCHAN;
-  const Array1<float>& X;
-  const Array1<float>& Y;
-  const Array1<float>& WINC;
-  const Array1<float>& VAR;
+  const std::vector<float>& X;
+  const std::vector<float>& Y;
+  const std::vector<float>& WINC;
+  const std::vector<float>& VAR;
   const PlotTitle& PTITLE;
   std::string XLAB, YLAB;
   bool ka2() const { return kind2 == "XC" && WAVE2 > 0.0f; }
+  // Point j (1..NCHAN) of a bank array; 0 past its end.
+  static float at(const std::vector<float>& v, int j) {
+    return j >= 1 && static_cast<std::size_t>(j) <= v.size() ? v[static_cast<std::size_t>(j - 1)] : 0.0f;
+  }
 };
 
 float dspacing(const Bank& b, float pos, float& dder) {
@@ -167,15 +171,15 @@ void fill_arrays(const Bank& b) {
   fs.ICODE.resize(fs.NPTS);
   for (int i = 1; i <= fs.NPTS; ++i) {
     const int j = fs.ICH1 + i - 1;
-    fs.XF[i] = b.X[j];
-    fs.YF[i] = b.Y[j];
-    const float var = b.VAR.in_range(j) ? b.VAR[j] : 0.0f;
+    fs.XF[i] = Bank::at(b.X, j);
+    fs.YF[i] = Bank::at(b.Y, j);
+    const float var = Bank::at(b.VAR, j);
     fs.WF[i] = var > 0.0f ? 1.0f / var : 1.0f;
     if (b.kind == 'T') {
       // Time-of-flight data are fitted divided by the incident spectrum.
-      const float winc = b.WINC.in_range(j) ? b.WINC[j] : 0.0f;
+      const float winc = Bank::at(b.WINC, j);
       if (winc > 0.0f) {
-        fs.YF[i] = b.Y[j] * winc;
+        fs.YF[i] = Bank::at(b.Y, j) * winc;
         fs.WF[i] = fs.WF[i] / (winc * winc);
       } else {
         fs.YF[i] = 0.0f;
@@ -240,7 +244,6 @@ void cmd_background() {
   int n = fs.NBKG;
   do ASKINT("Enter order of background polynomial (1-5)", 1, n);
   while (n < 1 || n > MAXBKG);
-  for (int k = fs.NBKG + 1; k <= n; ++k) fs.BKG[k] = 0.0f;
   fs.NBKG = n;
   std::string answer(1, 'Y');
   ASKSTR("Do you want to refine background (<Y>/N)?", 1, answer);
@@ -312,7 +315,7 @@ void cmd_insert(const Bank& b) {
 }
 
 void cmd_range(const Bank& b) {
-  const float xlo = b.X[1], xhi = b.X[b.NCHAN];
+  const float xlo = Bank::at(b.X, 1), xhi = Bank::at(b.X, b.NCHAN);
   ASKRLIM("Enter minimum and maximum of scan for peak fit", 1, xlo, xhi, 1, fs.XRMIN);
   ASKRLIM("Enter maximum of scan for peak fit", 1, fs.XRMIN, xhi, 1, fs.XRMAX);
   fs.ICH1 = channel_of(b, fs.XRMIN);
@@ -349,7 +352,8 @@ void cmd_refine(const Bank& b) {
 void cmd_type(const Bank& b) {
   say(" Old instrument profile coefficients:");
   list_coefficients(b);
-  int want = fs.PTYPE;
+  const int current = fs.PTYPE;
+  int want = current;
   ASKINT("Enter new profile function type", 0, want);
   if (want < 1 || want > 4) want = 1;
   int found = 0;
@@ -360,7 +364,7 @@ void cmd_type(const Bank& b) {
     layout_read("(I5)", value, t);
     if (t == want) found = k;
   }
-  if (found && want != fs.PTYPE) {
+  if (found && want != current) {
     for (int i = 1; i <= MAXPRCF; ++i) fs.COEF[i] = 0.0f;
     read_profile(b, static_cast<char>('0' + found));
     say(" New instrument profile coefficients:");
@@ -368,7 +372,7 @@ void cmd_type(const Bank& b) {
   } else if (!found) {
     say(" Selected profile function not in instrument parameter file");
   }
-  if (want != fs.PTYPE) {
+  if (want != current) {
     fs.PTYPE = want;
     for (int p = 1; p <= fs.NPEAK; ++p) {
       start_values(b, p);
@@ -482,8 +486,8 @@ void entry(const Bank& b) {
     fs.ranged = true;
     fs.ICH1 = 1;
     fs.ICH2 = b.NCHAN;
-    fs.XRMIN = b.X[1];
-    fs.XRMAX = b.X[b.NCHAN];
+    fs.XRMIN = Bank::at(b.X, 1);
+    fs.XRMAX = Bank::at(b.X, b.NCHAN);
     range_dspacings(b);
     fs.NBKG = 1;
     fs.BKG[1] = 0.0f;
@@ -503,9 +507,9 @@ void entry(const Bank& b) {
 void peakfit_reset() { fs = FitState(); }
 
 void FITPKS(int IINST, std::string_view HTYPE, int IBANK, int ISET, float DIFC, float DIFA, float ZERO, float WAVE1,
-            float WAVE2, float KRATIO, float SINTH, int NCHAN, const Array1<float>& X, const Array1<float>& Y,
-            const Array1<float>& WINC, const Array1<float>& VAR, const PlotTitle& PTITLE) {
-  NCHAN = std::min({NCHAN, X.size(), Y.size()});
+            float WAVE2, float KRATIO, float SINTH, int NCHAN, const std::vector<float>& X, const std::vector<float>& Y,
+            const std::vector<float>& WINC, const std::vector<float>& VAR, const PlotTitle& PTITLE) {
+  NCHAN = std::min({NCHAN, static_cast<int>(X.size()), static_cast<int>(Y.size())});
   if (NCHAN < 1) {
     say(" No histogram selected for peak fitting");
     return;

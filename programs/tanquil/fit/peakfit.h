@@ -6,6 +6,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editors/histogram/profile.h"
 #include "lib/base/array1.h"
@@ -47,14 +48,16 @@ void INIPKXC(int PTYPE, const ProfileCoefs& C, int& NPAR, PeakPar& PAR, float D,
 void INIPKXE(int PTYPE, const ProfileCoefs& C, int& NPAR, PeakPar& PAR);
 
 // ---- refinement ----
-// The unit-area profile of a peak at DX from it, with its derivatives in PAR order.
-using ProfileFn = void (*)(std::string_view HTYPE, float XP, int PTYPE, const float* PAR, float DX,
-                           float& PROF, float* DERIV);
+// The unit-area profile of a peak at DX from it, with its derivatives in PAR order; false
+// (after its own message) for a kind and type that has no shape.
+using ProfileFn = bool (*)(std::string_view HTYPE, float XP, int PTYPE, float* PAR, float DX, float& PROF,
+                           float* DERIV);
 
 // Variables: the NBKG background terms when BREF is 'Y', then every flagged parameter of each
 // peak in order. Asks the number of cycles. PAR is the caller's work copy, to be adopted only
 // when IERR comes back 0; BKG, BKGESD, ESD and YC are updated in place. A refinement with no
-// variable or with no more points than variables is refused with a message and IERR = 1.
+// variable or with no more points than variables is refused with a message and IERR = 1; a
+// profile type without a shape ends it with IERR = 1.
 void REFPKS(std::string_view HTYPE, float WAVE1, float WAVE2, float KRATIO, float ZERO, int NPTS,
             const Array1<float>& XF, const Array1<float>& YF, const Array1<float>& WF, Array1<float>& YC,
             int NBKG, BkgTerms& BKG, BkgTerms& BKGESD, char BREF, int NPEAK, int PTYPE, PeakTable& PAR,
@@ -67,12 +70,12 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
 
 // ---- the R command ----
 // Fits peaks of the current bank: X, Y, VAR (and WINC, the incident-spectrum weights of time of
-// flight) hold its NCHAN points, positions in ms, degrees 2-theta or keV. ISET is the instrument
+// flight) hold its NCHAN points (element i-1 is point i), positions in ms, degrees 2-theta or keV. ISET is the instrument
 // set of the bank, whose profile functions give the peak shapes; IBANK is the bank or scan
 // number shown in the list file. RAWBIN must describe the bank (positions to channels).
 void FITPKS(int IINST, std::string_view HTYPE, int IBANK, int ISET, float DIFC, float DIFA, float ZERO, float WAVE1,
-            float WAVE2, float KRATIO, float SINTH, int NCHAN, const Array1<float>& X, const Array1<float>& Y,
-            const Array1<float>& WINC, const Array1<float>& VAR, const PlotTitle& PTITLE);
+            float WAVE2, float KRATIO, float SINTH, int NCHAN, const std::vector<float>& X, const std::vector<float>& Y,
+            const std::vector<float>& WINC, const std::vector<float>& VAR, const PlotTitle& PTITLE);
 // Forgets the fit of earlier R commands, as at the start of a run.
 void peakfit_reset();
 

@@ -11,6 +11,7 @@
 #include "lib/dialog/dialog.h"
 #include "lib/numeric/numeric.h"
 #include "programs/tanquil/fit/peakfit.h"
+#include "programs/tanquil/profiles/profiles.h"
 
 namespace vorn {
 
@@ -102,10 +103,14 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
         if (refbkg) DER[static_cast<std::size_t>(k - 1)] = h;
       }
       for (int p = 1; p <= NPEAK; ++p) {
-        const float* par = &PAR[p][1];
+        float* par = &PAR[p][1];
         const float inten = PAR[p][2];
         float PROF = 0.0f;
-        prof(HTYPE, 100.0f * x, PTYPE, par, x - PAR[p][1], PROF, deriv);
+        if (!prof(HTYPE, 100.0f * x, PTYPE, par, x - PAR[p][1], PROF, deriv)) {
+          unit_write_line(6, " Refinement terminated because of problems");
+          IERR = 1;
+          return;
+        }
         ycal += PROF * inten;
         const std::vector<PeakVar>& vars = pvars[static_cast<std::size_t>(p - 1)];
         for (const PeakVar& pv : vars)
@@ -185,6 +190,14 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
       }
     }
   }
+}
+
+void REFPKS(std::string_view HTYPE, float WAVE1, float WAVE2, float KRATIO, float ZERO, int NPTS,
+            const Array1<float>& XF, const Array1<float>& YF, const Array1<float>& WF, Array1<float>& YC,
+            int NBKG, BkgTerms& BKG, BkgTerms& BKGESD, char BREF, int NPEAK, int PTYPE, PeakTable& PAR,
+            const Fixed1<std::string, MAXPEAK>& PFLAG, PeakTable& ESD, int& IERR) {
+  refine_peaks(CALCPROF, HTYPE, WAVE1, WAVE2, KRATIO, ZERO, NPTS, XF, YF, WF, YC, NBKG, BKG, BKGESD, BREF, NPEAK, PTYPE,
+               PAR, PFLAG, ESD, IERR);
 }
 
 }  // namespace vorn
