@@ -180,7 +180,8 @@ TEST_F(PeakFit, SecondEntryKeepsRangeAndPeaksWithIntensityFlagsOnly) {
 }
 
 TEST_F(PeakFit, ProfileTypeChangeSearchesTheSet) {
-  instrument({prcf(1, 2, std::vector<float>(18, 0.0f)), prcf(2, 1, {0, 0, 100, 0, 0, 0})});
+  // The first function's header claims more coefficients than a set can hold.
+  instrument({{"INS  1PRCF1     2   99      0.01"}, prcf(2, 1, {0, 0, 100, 0, 0, 0})});
   bank(101, 20.0f, 0.125f, 10.0f);
   run("I 25\nT\n5\nT\n3\nL\nX\n");
   const std::string s = screen();
@@ -212,6 +213,35 @@ TEST_F(PeakFit, ListFileIsNewAppendedOrOverwritten) {
   run("\nO\nN\n" + out + "\nN\n" + old + "\nO\nX\n");
   EXPECT_EQ(test::read_file(old), fresh);
   EXPECT_EQ(test::read_file(out), fresh);
+}
+
+TEST_F(PeakFit, DSpacingEsdFollowsThePositionEsd) {
+  instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});
+  bank(301, 20.0f, 0.02f, 10.0f);
+  add_peak(1, [] {
+    PeakPar p;
+    p[1] = 23.0f;
+    p[2] = 4000.0f;
+    p[4] = 100.0f;
+    return p;
+  }());
+  for (std::size_t i = 0; i < y.size(); ++i) y[i] += i % 2 ? 3.0f : -3.0f;  // something to leave unfitted
+  counting_variances();
+  run("I 23.01\nR 5\nV 1\nY Y\nN Y\nR 10\nO\nN\n" + dir.file("esd.lst") + "\nX\n");
+  const std::string list = test::read_file(dir.file("esd.lst"));
+  // The background's esd line comes first, then the peak's.
+  const auto esd = numbers_after(list, " Esd  ");
+  ASSERT_EQ(esd.size(), 2u) << list;
+  const std::size_t at = list.find(" Peak no.  1 D-spacing:");
+  ASSERT_NE(at, std::string::npos) << list;
+  const std::string line = list.substr(at, list.find('\n', at) - at);
+  const double d = std::stod(line.substr(line.find("D-spacing:") + 10));
+  const double desd = std::stod(line.substr(line.find("Esd:") + 4));
+  // d = lambda / (2 sin theta): esd(d) = d cot(theta) esd(theta), theta in radians.
+  const double theta = 23.0 / 2.0 * 3.14159265358979 / 180.0;
+  const double want = d / std::tan(theta) * esd[1][0] * 3.14159265358979 / 360.0;
+  ASSERT_GT(esd[1][0], 0.0);
+  EXPECT_NEAR(desd, want, 2e-3 * want + 1e-6) << list;
 }
 
 // Noise-free patterns of two peaks on a flat background, each peak started 0.05 degrees (time of

@@ -14,6 +14,7 @@
 #include "lib/datafiles/binning.h"
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/expfile.h"
+#include "lib/expfile/prcf.h"
 #include "programs/tanquil/fit/peakfit.h"
 
 namespace vorn {
@@ -132,20 +133,11 @@ bool read_profile(const Bank& b, char which) {
   const std::string key = INSKEY(b.ISET) + "PRCF" + which + " ";
   std::string value;
   if (read_exact(b.IINST, key, value) != 0) return false;
-  int ptype = 0, ncof = 0;
-  float cutoff = 0.0f;
-  layout_read("(2I5,F10.2)", value, ptype, ncof, cutoff);
-  fs.PTYPE = ptype;
-  fs.NCOF = prcf_ncof(value);  // a stored count above the table is cut to it
-  fs.CUTOFF = cutoff;
-  for (int r = 1; r <= prcf_nrec(fs.NCOF); ++r) {
-    std::string ckey = key;
-    ckey[11] = static_cast<char>('0' + r);
-    if (read_exact(b.IINST, ckey, value) != 0) continue;
-    float c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    layout_read("(4E15.6)", value, c[0], c[1], c[2], c[3]);
-    for (int j = 0; j < 4 && 4 * r - 3 + j <= fs.NCOF; ++j) fs.COEF[4 * r - 3 + j] = c[j];
-  }
+  const PrcfHeader h = prcf_header(value);  // a stored count above the table is cut to it
+  fs.PTYPE = h.type;
+  fs.NCOF = h.ncof;
+  fs.CUTOFF = h.cutoff;
+  prcf_read_coefs(b.IINST, key, fs.NCOF, fs.COEF);
   return true;
 }
 
@@ -360,12 +352,9 @@ void cmd_type(const Bank& b) {
   for (int k = 1; k <= 9 && !found; ++k) {
     std::string value;
     if (read_exact(b.IINST, INSKEY(b.ISET) + "PRCF" + static_cast<char>('0' + k) + " ", value) != 0) break;
-    int t = 0;
-    layout_read("(I5)", value, t);
-    if (t == want) found = k;
+    if (prcf_header(value).type == want) found = k;
   }
   if (found && want != current) {
-    for (int i = 1; i <= MAXPRCF; ++i) fs.COEF[i] = 0.0f;
     read_profile(b, static_cast<char>('0' + found));
     say(" New instrument profile coefficients:");
     list_coefficients(b);

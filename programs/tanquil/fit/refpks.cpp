@@ -137,12 +137,22 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
           val[static_cast<std::size_t>(nz)] = DER[v];
           ++nz;
         }
-      for (int a = 0; a < nz; ++a) {
-        const std::size_t j = static_cast<std::size_t>(idx[static_cast<std::size_t>(a)]);
-        const float dj = val[static_cast<std::size_t>(a)];
-        float* row = A.data() + rowbase[j];
-        for (int b = a; b < nz; ++b) row[idx[static_cast<std::size_t>(b)]] += dj * val[static_cast<std::size_t>(b)] * Wt;
-        B[j] += dj * Wt * R;
+      if (nz == NV) {
+        // Every derivative counts: whole rows, which the compiler can run in vector registers.
+        for (std::size_t j = 0; j < nv; ++j) {
+          const float dj = DER[j];
+          float* row = A.data() + rowbase[j];
+          for (std::size_t l = j; l < nv; ++l) row[l] += dj * DER[l] * Wt;
+          B[j] += dj * Wt * R;
+        }
+      } else {
+        for (int a = 0; a < nz; ++a) {
+          const std::size_t j = static_cast<std::size_t>(idx[static_cast<std::size_t>(a)]);
+          const float dj = val[static_cast<std::size_t>(a)];
+          float* row = A.data() + rowbase[j];
+          for (int b = a; b < nz; ++b) row[idx[static_cast<std::size_t>(b)]] += dj * val[static_cast<std::size_t>(b)] * Wt;
+          B[j] += dj * Wt * R;
+        }
       }
     }
 
