@@ -134,18 +134,47 @@ TEST_F(PeakFit, FreshListIsEmptyAndPeakCommandsAreRefused) {
 TEST_F(PeakFit, InsertAcceptsTheRangeEndsOnly) {
   instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});
   bank(101, 20.0f, 0.125f, 10.0f);
-  run("I 32.5\nI 32.6\nI 20\nX\n");
+  run("I 32.5\nI 32.6\nI 20\n?\nK\nK\nX\n");
   const std::string s = screen();
   EXPECT_EQ(count(s, " D-spacing for this peak is:"), 2u);
   EXPECT_EQ(count(s, " Peak is outside selected range"), 1u);
-  // The long prompt once a peak exists.
+  // The long prompt and help once a peak exists.
   EXPECT_NE(s.find(" Enter peak fit command (<?>,B,C,D,E,G,I,K,L,M,O,P,R,T,V,X) >"), std::string::npos);
+  EXPECT_NE(s.find("  B   - Select order of polynomial for background and refinement flags\n"
+                   "  C p - Change parameters for peak\n  D p - Delete peak from list\n  E   - Erase peak list\n"
+                   "  G   - Global setting of peak fit variable flags\n  I   - Insert peak to be fitted\n"),
+            std::string::npos);
+  EXPECT_NE(s.find("  M   - Select range for peak fit\n  O   - Output fitted peak list\n  P   - Plot histogram\n"
+                   "  R   - Refine peak profiles\n  T   - Select new profile function type\n"
+                   "  V p - Set refinement flags for peak fit\n  X   - Exit from peak fitting\n"),
+            std::string::npos);
+  EXPECT_NE(s.find(" Cursor turned off\n"), std::string::npos);
+  EXPECT_NE(s.find(" Cursor turned on\n"), std::string::npos);
+}
+
+TEST_F(PeakFit, ListingPausesEverySixthPeakAndEraseEmptiesIt) {
+  instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});
+  bank(101, 20.0f, 0.125f, 10.0f);
+  std::string script;
+  for (int p = 0; p < 12; ++p) script += "I " + std::to_string(21 + p) + "\n";
+  run(script + "L\n\n\nE\n\n\n\nE\nY\nX\n");
+  const std::string s = screen();
+  const std::size_t list = s.rfind(" Selected peak list:");
+  ASSERT_NE(list, std::string::npos);
+  // Before peaks 6 and 12 only.
+  EXPECT_NE(s.find(" Enter <CR> to continue > Peak no.  6 d-spacing", list), std::string::npos) << s.substr(list);
+  EXPECT_NE(s.find(" Enter <CR> to continue > Peak no. 12 d-spacing", list), std::string::npos);
+  EXPECT_EQ(count(s.substr(list), "Enter <CR> to continue"), 2u);
+  EXPECT_EQ(count(s, "Enter <CR> to continue"), 4u);
+  // A blank answer keeps the list (which is listed again, with its pauses); Y erases it.
+  EXPECT_EQ(count(s, "Are you sure you want to erase peak list (Y/<N>)?"), 2u);
+  EXPECT_NE(s.find(" Peak list is empty", list), std::string::npos);
 }
 
 TEST_F(PeakFit, DeletingTheLastAndTheOnlyPeak) {
   instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});
   bank(101, 20.0f, 0.125f, 10.0f);
-  run("I 21\nI 22\nI 23\nD 3\nD 1\nX\n");
+  run("I 21\nI 22\nI 23\nD 3\nD 1\nD 2\nX\n");
   std::string s = take_screen();
   // After the deletions the list holds the old peak 2 as peak 1.
   const std::size_t last = s.rfind(" Selected peak list:");
@@ -153,6 +182,7 @@ TEST_F(PeakFit, DeletingTheLastAndTheOnlyPeak) {
   EXPECT_NE(s.find(" Peak no.  1 d-spacing", last), std::string::npos);
   EXPECT_EQ(s.find(" Peak no.  2 d-spacing", last), std::string::npos);
   EXPECT_NE(s.find(" #1(pos) =   2.2000E+01 N", last), std::string::npos) << s.substr(last);
+  EXPECT_NE(s.find(" Requested peak no. out of range"), std::string::npos);
   run("\nD 1\nD 1\nX\n");
   s = screen();
   EXPECT_NE(s.find(" Peak list is empty"), std::string::npos);

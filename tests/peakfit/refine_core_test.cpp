@@ -149,6 +149,13 @@ TEST_F(RefineCore, CyclesBelowOneRunOnceAndRefusalsNeedNoAnswer) {
   EXPECT_NE(s.find(" Cycle   1"), std::string::npos);
   EXPECT_EQ(s.find(" Cycle   2"), std::string::npos);
 
+  Pattern zero(50, 0.0f, 0.2f);  // nothing observed: the indices stay finite
+  type("1\n");
+  f.run(zero, 1, 1, 'N');
+  s = take_screen();
+  EXPECT_NE(s.find(" Cycle   1 RP=   0.00     RPW=   0.00     CHISQ="), std::string::npos) << s;
+  EXPECT_EQ(s.find("NaN"), std::string::npos) << s;
+
   f.flag[1] = std::string(10, 'N');
   f.run(pat, 1, 1, 'N');  // nothing flagged
   EXPECT_EQ(f.ierr, 1);

@@ -30,7 +30,7 @@ TEST(TanquilFit, EveryScanFitsWithTheOneInstrumentSet) {
   inst.push_back("INS  1PRCF11   0.000000E+00   0.000000E+00   0.100000E+02   0.000000E+00");
   inst.push_back("INS  1PRCF12   0.000000E+00   0.000000E+00");
   test::write_keyed(dir.file("cw.prm"), inst);
-  const test::RunResult r = tanquil(dir, "cw.raw", "1\nR\nI 10.2\nX\nB\n2\nR\n\nL\nX\nX\n");
+  const test::RunResult r = tanquil(dir, "cw.raw", "1\nR\nI 10.2\nP\n\nX\nB\n2\nR\n\nL\nX\nX\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(count(r.out, " Instrument profile coefficients:\n Peak profile type no. 1 Number of coefficients:  6"), 2u)
       << r.out;
@@ -41,6 +41,8 @@ TEST(TanquilFit, EveryScanFitsWithTheOneInstrumentSet) {
   EXPECT_NE(r.out.find(" Scan range & peak fit coefficients from previous fit"), std::string::npos);
   EXPECT_NE(r.out.find(" Selected scan range is from   10.0000 to   10.4500"), std::string::npos);
   EXPECT_EQ(count(r.out, " Peak no.  1 d-spacing"), 2u);
+  // The fit range was plotted into the hard copy (a blank answer asks for no further plot).
+  EXPECT_TRUE(test::exists(dir.file("TANQUIL.PS")));
 }
 
 }  // namespace
