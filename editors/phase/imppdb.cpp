@@ -90,6 +90,15 @@ void refuse(const std::string& why, const std::string& line) {
   say(" " + trim_right(line.substr(0, 80)));
 }
 
+// FRAC, X, Y, Z and UISO written without asterisks; values well inside the fields are not
+// formatted to find out, since large files hold tens of thousands of atoms.
+bool fits_record(const MacAtom& a) {
+  auto small = [](float v) { return v > -9.9f && v < 9.9f; };
+  if (small(a.X) && small(a.Y) && small(a.Z) && a.FRAC >= 0.0f && a.FRAC < 9.9f && a.UISO >= 0.0f && a.UISO < 9.9f)
+    return true;
+  return layout_write("(F6.4,3F8.5,F6.4)", a.FRAC, a.X, a.Y, a.Z, a.UISO).find('*') == std::string::npos;
+}
+
 // One record into an atom; false (with the message written) when it does not read or fit.
 bool read_atom(const std::string& line, const Transform& t, const std::string& element, PdbAtom& out) {
   int resno = 0;
@@ -123,7 +132,7 @@ bool read_atom(const std::string& line, const Transform& t, const std::string& e
   put(a.NAME, 6, cols(line, 18, 20));
   a.GRP = cols(line, 21, 22);
   a.RESNO = resno;
-  if (layout_write("(F6.4,3F8.5,F6.4)", a.FRAC, a.X, a.Y, a.Z, a.UISO).find('*') == std::string::npos) return true;
+  if (fits_record(a)) return true;
   refuse(" *** This atom does not fit its atom record:", line);
   unit_write(6, "(A,3F12.5,2F10.4)", " X, Y, Z, FRAC, UISO =", a.X, a.Y, a.Z, a.FRAC, a.UISO);
   return false;
@@ -265,6 +274,9 @@ void IMPPDB(int IEXP, std::string_view PKEY, int& NATOM) {
     accepted = fit(type, 8);
   }
 
+  // Type counts change by what each atom replaces; they are written once per type at the end,
+  // so a type is never dropped and set up again halfway through the file.
+  std::map<std::string, int> change;
   NATOM = 0;
   for (int serial = 1; serial <= n; ++serial) {
     const std::string key = macro_atom_key(prefix, serial);
@@ -273,14 +285,17 @@ void IMPPDB(int IEXP, std::string_view PKEY, int& NATOM) {
     MacAtom a = atoms[static_cast<std::size_t>(serial - 1)].atom;
     a.TYPE = types[atoms[static_cast<std::size_t>(serial - 1)].type];
     if (!replaced || !text_equal(old.TYPE, a.TYPE)) {
-      if (replaced && !is_blank(old.TYPE)) ATYADD(IEXP, old.TYPE, -1);
-      std::string type = a.TYPE;
-      ATYADD(IEXP, type, 1);
+      if (replaced && !is_blank(old.TYPE)) --change[fit(old.TYPE, 8)];
+      ++change[a.TYPE];
     }
     a.CODE = replaced ? old.CODE : blanks(3);
     a.FXU = replaced ? old.FXU : "000";
     WRMACATM(IEXP, key, a);
     NATOM = NATOM + 1;
+  }
+  for (const auto& [type, delta] : change) {
+    std::string t = type;
+    if (delta != 0) ATYADD(IEXP, t, delta);
   }
   WRITEXP(IEXP, prefix + " NATOM", layout_write("(I5)", NATOM));
 }

@@ -259,11 +259,13 @@ TEST(PdbImport, RecordsThatDoNotReadAreReportedAndNothingIsWritten) {
 }
 
 TEST(PdbImport, ReimportReplacesTheFirstAtomsAndKeepsTheirCodes) {
-  // phase 3 holds three carbon atoms; a PDB file of two atoms replaces 1 and 2 and keeps 3
-  std::vector<std::string> more = {rec("CRS3   NATOM", "    3")};
-  for (int i = 1; i <= 3; ++i) more.push_back(rec("CRS3  AT" + INTHEX(i), test::macro_atom("C", 0.1f * i, "CA   ALA")));
-  std::vector<std::string> exp = experiment(more);
-  test::replace(exp, " EXPR ATYP 1", "  C           6");
+  // phase 3 holds C, N, C; a PDB file of two atoms (C, O) replaces 1 and 2 and keeps 3
+  std::vector<std::string> exp = experiment({rec("CRS3   NATOM", "    3"), rec(" EXPR ATYP 2", "  N           1"),
+                                             rec("CRS3  AT0001", test::macro_atom("C", 0.1f, "CA   ALA")),
+                                             rec("CRS3  AT0002", test::macro_atom("N", 0.2f, "N    ALA")),
+                                             rec("CRS3  AT0003", test::macro_atom("C", 0.3f, "CA   ALA"))});
+  test::replace(exp, " EXPR ATYP 1", "  C           5");
+  test::replace(exp, " EXPR  NATYP", "    2");
   const std::vector<std::string> atoms = {"ATOM      1  CB  ALA A   1       1.000   2.000   3.000  1.00  0.00           C",
                                           "ATOM      2  O   ALA A   1       2.000   2.000   2.000  1.00  0.00           O"};
   Import run(exp, {{"two.pdb", pdb({CUBIC_10}, atoms)}}, "3", "I B", pdb_answers("two.pdb", false, false, false, ""));
@@ -273,9 +275,11 @@ TEST(PdbImport, ReimportReplacesTheFirstAtomsAndKeepsTheirCodes) {
   EXPECT_EQ(run.value("CRS3  AT0001"), "  C       1.0000 0.10000 0.20000 0.300000.0000CB   ALA A   1CCC000");
   EXPECT_EQ(run.value("CRS3  AT0002"), "  O       1.0000 0.20000 0.20000 0.200000.0000O    ALA A   1CCC000");
   EXPECT_EQ(run.value("CRS3  AT0003"), test::macro_atom("C", 0.3f, "CA   ALA"));
-  // one carbon became an oxygen: the counts follow
+  // the nitrogen became an oxygen: N has no atom left and goes, O has one
   EXPECT_EQ(run.value(" EXPR ATYP 1").substr(0, 15), "  C           5");
-  EXPECT_EQ(run.value(" EXPR ATYP 2").substr(0, 15), "  O           1");
+  EXPECT_EQ(run.value(" EXPR ATYP 2"), "<missing>");
+  EXPECT_EQ(run.value(" EXPR ATYP 3").substr(0, 15), "  O           1");
+  EXPECT_EQ(run.value(" EXPR  NATYP"), "    2");
 }
 
 TEST(PdbImport, AStandardPhaseAndAFileWithoutAtomsImportNothing) {
