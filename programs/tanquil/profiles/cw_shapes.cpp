@@ -23,12 +23,17 @@ constexpr double HDEG_PER_RAD = 18000.0 / PI;
 WidthMix mix_widths(double Gg, double Gl) {
   static constexpr double c[6] = {1.0, 2.69269, 2.42843, 4.47163, 0.07842, 1.0};
   if (Gl < 0) Gl = 0;
+  double gp[6], lp[6];  // powers 0..5
+  gp[0] = lp[0] = 1.0;
+  for (int i = 1; i <= 5; ++i) {
+    gp[i] = gp[i - 1] * Gg;
+    lp[i] = lp[i - 1] * Gl;
+  }
   double g5 = 0, dg = 0, dl = 0;
   for (int i = 0; i <= 5; ++i) {
-    const double gp = std::pow(Gg, 5 - i), lp = std::pow(Gl, i);
-    g5 += c[i] * gp * lp;
-    if (i < 5) dg += c[i] * (5 - i) * std::pow(Gg, 4 - i) * lp;
-    if (i > 0) dl += c[i] * i * gp * std::pow(Gl, i - 1);
+    g5 += c[i] * gp[5 - i] * lp[i];
+    if (i < 5) dg += c[i] * (5 - i) * gp[4 - i] * lp[i];
+    if (i > 0) dl += c[i] * i * gp[5 - i] * lp[i - 1];
   }
   WidthMix m;
   m.G = std::exp(0.2 * std::log(g5));
@@ -65,9 +70,21 @@ void CALCLORZ(double DX, double FWHM, double& PROF, double& DDX, double& DFWHM) 
   }
 }
 
-void CALCPV(double DX, double SIG, double GAM, double& PROF, double& DDX, double& DSIG, double& DGAM) {
+namespace {
+
+// Widths of a pseudo-Voigt: the Gaussian standard deviation and the mixed total width.
+struct PvWidths {
+  double s;
+  WidthMix m;
+};
+PvWidths pv_widths(double SIG, double GAM) {
   const double s = std_dev(SIG);
-  const WidthMix m = mix_widths(GFWHM * s, GAM);
+  return {s, mix_widths(GFWHM * s, GAM)};
+}
+
+// The pseudo-Voigt of given widths at DX.
+void pv_at(double DX, const PvWidths& w, double& PROF, double& DDX, double& DSIG, double& DGAM) {
+  const WidthMix& m = w.m;
   const double G = m.G, eta = m.eta;
   double L, dL_dx, dL_dG;
   CALCLORZ(DX, G, L, dL_dx, dL_dG);
@@ -80,7 +97,13 @@ void CALCPV(double DX, double SIG, double GAM, double& PROF, double& DDX, double
   const double dGa_dG = -Ga / G + (cut ? 0.0 : Ga * (-2.0 * u / G));
   PROF = eta * L + (1.0 - eta) * Ga;
   DDX = eta * dL_dx + (1.0 - eta) * dGa_dx;
-  m.chain(eta * dL_dG + (1.0 - eta) * dGa_dG, L - Ga, s, DSIG, DGAM);
+  m.chain(eta * dL_dG + (1.0 - eta) * dGa_dG, L - Ga, w.s, DSIG, DGAM);
+}
+
+}  // namespace
+
+void CALCPV(double DX, double SIG, double GAM, double& PROF, double& DDX, double& DSIG, double& DGAM) {
+  pv_at(DX, pv_widths(SIG, GAM), PROF, DDX, DSIG, DGAM);
 }
 
 void CALCGASY(double DX, double ASY, double SIG, double& PROF, double& DPOS, double& DASY, double& DSIG) {
@@ -110,7 +133,8 @@ void CALCGASY(double DX, double ASY, double SIG, double& PROF, double& DPOS, dou
 
 void CALCPVAS(double DX, double ASY, double SIG, double GAM, double& PROF, double& DPOS, double& DASY,
               double& DSIG, double& DGAM) {
-  const double F = GFWHM * std_dev(SIG) + std::max(GAM, 0.0);
+  const PvWidths pw = pv_widths(SIG, GAM);
+  const double F = GFWHM * pw.s + std::max(GAM, 0.0);
   // At most 1001 points, whatever the asymmetry.
   const int h = static_cast<int>(std::clamp(2.5 * std::abs(ASY / F), 1.0, 500.0));
   const int m = 2 * h;
@@ -119,7 +143,7 @@ void CALCPVAS(double DX, double ASY, double SIG, double GAM, double& PROF, doubl
     const double t = static_cast<double>(j - 1) * (j - 1) / (static_cast<double>(m) * m);
     const double w = (j == 1 || j == m + 1) ? 1.0 : (j % 2 == 0 ? 4.0 : 2.0);
     double P, Pd, Ps, Pg;
-    CALCPV(DX + t * ASY, SIG, GAM, P, Pd, Ps, Pg);
+    pv_at(DX + t * ASY, pw, P, Pd, Ps, Pg);
     sp += w * P;
     sd += w * Pd;
     sa += w * Pd * t;
@@ -238,13 +262,14 @@ void CALCPVAX(double DX, double XP, double SL, double HL, double SIG, double GAM
   const double range = std::abs(T - phimin);
   const int n = axial_points(GAM > 0 ? std::floor(range * 300.0 / GAM) : std::floor(range * 200.0));
   const Rule& rule = gauss_rule(n);
+  const PvWidths pw = pv_widths(SIG, GAM);
   const double absct = std::abs(CT);
   double sw = 0, sp = 0, sa = 0, sap = 0, sb = 0, sbp = 0, s1 = 0, s1r = 0, ss = 0, sg = 0;
   for (int i = n / 2; i < n; ++i) {
     const double z = rule.x[static_cast<std::size_t>(i)], g = rule.w[static_cast<std::size_t>(i)];
     const double phi = phimin + (T - phimin) * z;
     double P, Pd, Ps, Pg;
-    CALCPV(DX + 100.0 * (T - phi), SIG, GAM, P, Pd, Ps, Pg);
+    pv_at(DX + 100.0 * (T - phi), pw, P, Pd, Ps, Pg);
     const double R = (1.0 - z) * dphimin;
     const double sP = std::sin(phi * RAD), cP = std::cos(phi * RAD), tP = sP / cP;
     const double E = S2 - sP * sP;
