@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct Case {
   // shapes, whose closed forms carry rounding noise near 1e-9.
   double step = 1e-5;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<double> EDGES = {-4.0, -1.5, -0.5, 0.0, 0.3, 1.2, 3.0, 6.0};
 
