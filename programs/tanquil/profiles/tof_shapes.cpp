@@ -40,14 +40,15 @@ ModTerms mod_terms(double a, double b, double R) {
   }
   const double d1 = MK1 * a - b, d = a - b, d0 = MK0 * a - b;
   const double D = d1 * d * d0;
-  // Slowing-down term at rate b.
+  // The storage part, weighted by R, decays at rate b.
   m.c[0] = 2.0 * MK2 * a * a * b * R / D;
   const double dlnD_da = MK1 / d1 + 1.0 / d + MK0 / d0;
   const double dlnD_db = -1.0 / d1 - 1.0 / d - 1.0 / d0;
   m.dc_da[0] = 4.0 * MK2 * a * b * R / D - m.c[0] * dlnD_da;
   m.dc_db[0] = 2.0 * MK2 * a * a * R / D - m.c[0] * dlnD_db;
   m.dc_dr[0] = 2.0 * MK2 * a * a * b / D;
-  // Rate a, weight 2; rates (1 +- k) a, weight -1 each.
+  // The slowing-down part weights exp(-a t) by -2 and exp(-(1 -+ k) a t) by 1: a second
+  // difference that approximates (a t)^2 exp(-a t); the storage part adds to each.
   m.c[1] = 2.0 * (a * R / d - 1.0);
   m.dc_da[1] = -2.0 * R * b / (d * d);
   m.dc_db[1] = 2.0 * a * R / (d * d);
@@ -134,8 +135,8 @@ ModResult modl_closed(double DX, double a, double b, double F, double R) {
   return combine(m, t, -(1.0 - MK2) / (2.0 * PI * MK2), a);
 }
 
-// The closed forms divide by b - w for the rates w = a, (1 - k) a, (1 + k) a, and lose about
-// 1e-16 / (relative distance of b from w) to cancellation near them. Within 1% of such a rate
+// The closed forms divide by b - w for the rates w = a, (1 - k) a, (1 + k) a, and near them lose
+// digits to cancellation, in proportion to 1 / (relative distance of b from w). Within 1% of such a rate
 // the result is interpolated along b, by the cubic through the closed forms at 1% and 2% on
 // either side; the limit itself is finite and smooth, and the cubic meets the closed form at
 // the edges of the interval.
