@@ -320,6 +320,13 @@ TEST_F(Sub, ExcludedRegionsSetTheFirstChannelOfConstantWavelength) {
     EXPECT_EQ(exp.value("HST  1 CHANS"),
               type == "PNC " ? "       201         1         0     12345      5000" : chans);
   }
+  // Region 1 lowered below the first channel frees the channels it held.
+  OpenExperiment exp(file_of({rec("HST  1 NEXC ", "    2"), rec("HST  1EXC  1", region(0, 5)),
+                              rec("HST  1EXC  2", region(150, 1000)),
+                              rec("HST  1 CHANS", "       201         1         0     12345      5000")}));
+  run("C 1 0 0.5\nX\n", [&] { EDTEXC(OpenExperiment::UNIT, 1, "PNC "); });
+  EXPECT_EQ(exp.value("HST  1EXC  1"), region(0, 0.5));
+  EXPECT_EQ(exp.value("HST  1 CHANS"), chans);
 }
 
 // ---- fixed background ----
