@@ -317,7 +317,12 @@ void HSTMNU(int IEXP, int NHST, Array1<std::string>& HTYP, int& IHST, std::span<
         }
         cmd = 'L';
         continue;
-      case 'E': EDTEXC(IEXP, IHST, ED.htype); break;
+      case 'E':
+        EDTEXC(IEXP, IHST, ED.htype);
+        // The region editor may have set the first used channel; C and S rewrite the record
+        // from what is held here.
+        if (read_field(IEXP, " CHANS", value)) read_chans(value);
+        break;
       case 'F': {
         int ihst = IHST;
         EDTPHFLG(IEXP, ihst, NHST, HTYP);

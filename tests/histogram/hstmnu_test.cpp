@@ -7,6 +7,7 @@
 
 #include "editors/histogram/hstmnu.h"
 #include "editors/histogram/setdmin.h"
+#include "lib/datafiles/binning.h"
 #include "lib/dialog/dialog.h"
 #include "tests/histogram/experiment.h"
 
@@ -151,6 +152,23 @@ TEST_F(Hstmnu, ExitWaitsForTheMinimumDSpacing) {
   EXPECT_EQ(exp.value("HST  1 NEXC "), "    2");
   EXPECT_EQ(exp.value("HST  1EXC  1"), "     0.000     0.000");
   EXPECT_EQ(exp.value("HST  1EXC  2"), "   165.049  1000.000");
+}
+
+TEST_F(Hstmnu, FirstChannelOfTheExcludedRegionsOutlivesLaterCommands) {
+  // 2-theta from 1 degree in steps of 0.02 degree: the top of region 1 at 8 degrees is channel 351.
+  Array1<float> coef(4, 0.0f);
+  coef[1] = 100.0f;
+  coef[2] = 2.0f;
+  int ierr = 0;
+  SETBIN("CONS", coef, 3000, ierr);
+  ASSERT_EQ(ierr, 0);
+  for (const std::string& later : {std::string("C 5"), std::string("S 4 777")}) {
+    SCOPED_TRACE(later);
+    OpenExperiment exp(inserted("PNCR", LAMBDA, {rec("HST  1 NEXC ", "    2"), rec("HST  1EXC  1", "     0.000     5.000"),
+                                                 rec("HST  1EXC  2", "   150.000  1000.000")}));
+    edit("PNCR", "E\nC 1 0 8\nX\n" + later + "\nX\n");
+    EXPECT_EQ(exp.value("HST  1 CHANS").substr(0, 10), "       351");
+  }
 }
 
 TEST_F(Hstmnu, PlotRefusesACountBeyondTheArrays) {
