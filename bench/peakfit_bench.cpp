@@ -1,7 +1,10 @@
 // The peak refinement on 9000 energy-dispersive points holding 6 pseudo-Voigt peaks on a
 // 3-term background: position, intensity and both widths of every peak and the background
 // refined, 27 variables. One cycle, and a whole fit of 10 cycles from the start values with
-// its set-up. The cycle lines go to /dev/null; the timings go to standard error.
+// its set-up. The cycle lines go to /dev/null; the timings go to standard error, each with the
+// largest relative error of a peak parameter after the fit (rel_err).
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -23,10 +26,9 @@ constexpr int NPEAK = 6;
 
 struct Problem {
   Array1<float> x{NPTS}, y{NPTS}, w{NPTS}, yc{NPTS};
-  PeakTable start;
+  PeakTable truth, start;
   Fixed1<std::string, MAXPEAK> flag;
   Problem() {
-    PeakTable truth;
     for (int p = 1; p <= NPEAK; ++p) {
       const float pos = 22.0f + 8.0f * static_cast<float>(p);
       truth[p][1] = pos;
@@ -52,7 +54,8 @@ struct Problem {
       w[i] = 1.0f / v;
     }
   }
-  void fit(const char* cycles) {
+  // Largest relative distance of a fitted peak parameter from the truth.
+  double fit(const char* cycles) {
     PeakTable par = start, esd;
     BkgTerms bkg, bkgesd;
     bkg[1] = 40.0f;
@@ -62,6 +65,11 @@ struct Problem {
     REFPKS("PXER", 0.0f, 0.0f, 0.0f, 0.0f, NPTS, x, y, w, yc, 3, bkg, bkgesd, 'Y', NPEAK, 2, par, flag, esd, ierr);
     benchmark::DoNotOptimize(par);
     if (ierr != 0) std::cerr << "refinement failed\n";
+    double worst = 0.0;
+    for (int p = 1; p <= NPEAK; ++p)
+      for (int k = 1; k <= 4; ++k)
+        worst = std::max(worst, std::fabs(static_cast<double>(par[p][k] - truth[p][k]) / truth[p][k]));
+    return worst;
   }
   static std::string fit_text(const char* s) { return vorn::fit(s, 255); }
 };
@@ -73,13 +81,17 @@ Problem& problem() {
 
 void BM_RefineOneCycle(benchmark::State& state) {
   Problem& p = problem();
-  for (auto _ : state) p.fit("1");
+  double err = 0.0;
+  for (auto _ : state) err = p.fit("1");
+  state.counters["rel_err"] = err;
 }
 BENCHMARK(BM_RefineOneCycle)->Unit(benchmark::kMillisecond);
 
 void BM_RefineTenCycles(benchmark::State& state) {
   Problem& p = problem();
-  for (auto _ : state) p.fit("10");
+  double err = 0.0;
+  for (auto _ : state) err = p.fit("10");
+  state.counters["rel_err"] = err;
 }
 BENCHMARK(BM_RefineTenCycles)->Unit(benchmark::kMillisecond);
 
