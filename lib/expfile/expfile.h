@@ -83,6 +83,14 @@ void OPNEXP(std::string_view stat, std::string_view disp, std::string_view fname
 void GETEXPNM(std::string_view prgnam, std::string& fname, int& lfn, std::string& dir, int& ldir, int& iasked);
 void RCVEXP(std::string_view fname, int lfn, int& ierr);
 
+// ---- version upgrade ----
+// Sets up one atom type's scattering records from the atom data file while a version-0 file is
+// converted; the program registers it, since the atom data reader lies above this module.
+using AtomTypeSetup = void (*)(int iexp, const std::string& name);
+void set_upgrade_atom_setup(AtomTypeSetup setup);
+// Convert the open file from layout IVER up to the current one; "     VERSION" is the caller's.
+void UPGEXP(int iexp, int& iver);
+
 // ---- rewrite, backups, history ----
 void REWRTEXP(int& iexp, std::string_view disp);  // "KEEP" or "DELETE"
 void NXTHSTRY(int iexp, int iout, int& nhstry);
