@@ -92,14 +92,13 @@ void OPNEXP(std::string_view stat, std::string_view /*disp*/, std::string_view f
       unit_write(6, "(A,I3,A,I3)", "  It is version ", version, " and current files are version ", current);
       unit_write(6, "(A)", "  Use MORLAN to convert it.");
     } else {
-      // The conversion of older layouts is not part of this build: the file is left as it is.
-      // A conversion goes here, in a run that holds the lock: first REWRTEXP (iexp, "KEEP"),
-      // whose backup is the run's own (the file as it was before any conversion, restored when
-      // the run fails), so that the conversion writes only the new file and never the backup,
+      // The run's own backup comes first: the file as it was before any conversion, restored
+      // when the run fails. The conversion then writes only the new file, never the backup,
       // which is a second name of the old one.
-      unit_write(6, "(A,I3,A)", " *** ERROR - Converting an experiment file of version", version,
-                 " is not available in this build; the file is unchanged ***");
-      stop_error("Program terminated in OPNEXP");
+      REWRTEXP(iexp, "KEEP");
+      int iver = version;
+      UPGEXP(iexp, iver);
+      WRITEXP(iexp, "     VERSION", layout_write("(I5)", current));
     }
   } else if (version > current) {
     unit_write(6, "(4A)", " ******", std::string(1, BEL), "  This file is from a ",

@@ -6,6 +6,7 @@
 #include "lib/base/stop.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
+#include "lib/datafiles/atomdata.h"
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/expfile.h"
 #include "programs/dovralt/commands.h"
@@ -28,6 +29,12 @@ bool any_flag(const Flags& flags) {
 int main(int argc, char** argv) {
   set_run_arguments(argc, argv);
   int iexp = 0, lst = 0, iterm = 6;
+  // A file of layout 0 gets its atom types' scattering records anew while it is converted.
+  set_upgrade_atom_setup([](int unit, const std::string& name) {
+    int ierr = 0;
+    std::string text(53, ' ');
+    FNDATYP(unit, name, ierr, text);
+  });
   STRTRN("DOVRALT", "NEW", "TERM", iexp, lst, iterm);
   PRGBNR(lst, "DOVRALT", "A non-menu driven routine to edit .EXP files");
   REWRTEXP(iexp, "KEEP");

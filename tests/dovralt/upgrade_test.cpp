@@ -48,6 +48,9 @@ TEST(Upgrade, VersionFiveFileIsConvertedAndKeptAsItWas) {
   const std::string before = test::read_file(d.file("ABC.EXP"));
   auto r = dovralt(d, "X\n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // The first open only reads and warns; the second converts.
+  EXPECT_TRUE(has(r.out, " **** WARNING *****   This is an old EXP file\n"
+                         "  It is version   5 and current files are version   6\n")) << r.out;
   EXPECT_TRUE(has(r.out, "The EXP file was converted to version 6\n")) << r.out;
   EXPECT_TRUE(has(r.out, " ***** Record: \nLEQV SCAL2 1  1:4")) << r.out;
   EXPECT_TRUE(has(r.out, " deleted *****\n")) << r.out;
@@ -100,7 +103,7 @@ std::vector<std::string> many_histograms() {
 
 TEST(Upgrade, AKillDuringTheConversionLeavesTheOldFileOrABackupOfIt) {
   std::mt19937 rng(17);
-  std::uniform_int_distribution<int> delay_us(0, 60000);
+  std::uniform_int_distribution<int> delay_us(0, 150000);
   for (int trial = 0; trial < 12; ++trial) {
     test::TempDir d;
     test::write_keyed(d.file("ABC.EXP"), many_histograms());
