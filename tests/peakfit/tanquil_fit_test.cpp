@@ -1,6 +1,9 @@
 // The R command inside whole TANQUIL runs (graphics screen option Z, no display).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,33 @@ TEST(TanquilFit, EveryScanFitsWithTheOneInstrumentSet) {
   EXPECT_EQ(count(r.out, " Peak no.  1 d-spacing"), 2u);
   // The fit range was plotted into the hard copy (a blank answer asks for no further plot).
   EXPECT_TRUE(test::exists(dir.file("TANQUIL.PS")));
+}
+
+TEST(TanquilFit, PeakOfARawScanFitsToTheListFile) {
+  test::TempDir dir;
+  // 20 to 30 degrees in steps of 0.025: a Gaussian of variance 100 square hundredths of a
+  // degree and area 5000 at 25 degrees on a background of 10 counts.
+  std::vector<std::string> bank = {"BANK 1 401 401 CONS 2000 2.5 0 0 FXY"};
+  for (int i = 0; i < 401; ++i) {
+    const double x = 2000.0 + 2.5 * i;
+    const double y = 10.0 + 5000.0 * std::exp(-(x - 2500.0) * (x - 2500.0) / 200.0) / std::sqrt(200.0 * std::numbers::pi);
+    char line[40];
+    std::snprintf(line, sizeof line, "%10.2f%10.3f", x, y);
+    bank.push_back(line);
+  }
+  test::write_keyed(dir.file("cw.raw"), test::raw_file("Synthetic CW scan", "cw.prm", {bank}));
+  test::write_keyed(dir.file("cw.prm"),
+                    {"INS   BANK      1", "INS   HTYPE   PNCR", "INS  1 ICONS   1.54060       0.0       0.0",
+                     "INS  1PRCF1     1    6      0.01",
+                     "INS  1PRCF11   0.000000E+00   0.000000E+00   0.800000E+02   0.000000E+00",
+                     "INS  1PRCF12   0.000000E+00   0.000000E+00"});
+  // The start width comes from the set (W = 80); intensity first, then all but the asymmetry.
+  const test::RunResult r = tanquil(dir, "cw.raw", "1\nR\nI 25.05\nR 5\nV 1\nY Y\nN Y\nR 20\nO\nN\nfit.lst\nX\nX\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(count(r.out, " Parameters updated"), 2u) << r.out;
+  const std::string list = test::read_file(dir.file("fit.lst"));
+  EXPECT_NE(list.find(" Value       25.0000     5000.00     0.00000     100.000    \n"), std::string::npos) << list;
+  EXPECT_NE(list.find(" Input for TANQUIL:\n I   25.000000\n Input for CRYSFIRE:\n    3.558960\n"), std::string::npos);
 }
 
 }  // namespace
