@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/base/units.h"
+#include "lib/datafiles/binning.h"
 #include "lib/expfile/expfile.h"
 #include "tests/support/support.h"
 
@@ -35,6 +36,16 @@ std::string screen_of(F f) {
   f();
   unit_flush_stdout();
   return ::testing::internal::GetCapturedStdout();
+}
+
+// The bank binning of a 2-theta scan from START to START + (NCHAN - 1) STEP, in centidegrees.
+inline void constant_binning(float start, float step, int nchan) {
+  Array1<float> coef(4, 0.0f);
+  coef[1] = start;
+  coef[2] = step;
+  int ierr = 0;
+  SETBIN("CONS", coef, nchan, ierr);
+  ASSERT_EQ(ierr, 0);
 }
 
 }  // namespace vorn::test

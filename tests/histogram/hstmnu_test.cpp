@@ -7,7 +7,6 @@
 
 #include "editors/histogram/hstmnu.h"
 #include "editors/histogram/setdmin.h"
-#include "lib/datafiles/binning.h"
 #include "lib/dialog/dialog.h"
 #include "tests/histogram/experiment.h"
 
@@ -156,12 +155,7 @@ TEST_F(Hstmnu, ExitWaitsForTheMinimumDSpacing) {
 
 TEST_F(Hstmnu, FirstChannelOfTheExcludedRegionsOutlivesLaterCommands) {
   // 2-theta from 1 degree in steps of 0.02 degree: the top of region 1 at 8 degrees is channel 351.
-  Array1<float> coef(4, 0.0f);
-  coef[1] = 100.0f;
-  coef[2] = 2.0f;
-  int ierr = 0;
-  SETBIN("CONS", coef, 3000, ierr);
-  ASSERT_EQ(ierr, 0);
+  ASSERT_NO_FATAL_FAILURE(test::constant_binning(100.0f, 2.0f, 3000));
   for (const std::string& later : {std::string("C 5"), std::string("S 4 777")}) {
     SCOPED_TRACE(later);
     OpenExperiment exp(inserted("PNCR", LAMBDA, {rec("HST  1 NEXC ", "    2"), rec("HST  1EXC  1", "     0.000     5.000"),

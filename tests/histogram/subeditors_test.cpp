@@ -305,12 +305,7 @@ TEST_F(Sub, ExcludedRegionCounts) {
 
 TEST_F(Sub, ExcludedRegionsSetTheFirstChannelOfConstantWavelength) {
   // The bank's binning: 2-theta from 1 degree in steps of 0.02 degree (centidegrees).
-  Array1<float> coef(4, 0.0f);
-  coef[1] = 100.0f;
-  coef[2] = 2.0f;
-  int ierr = 0;
-  SETBIN("CONS", coef, 5000, ierr);
-  ASSERT_EQ(ierr, 0);
+  ASSERT_NO_FATAL_FAILURE(test::constant_binning(100.0f, 2.0f, 5000));
   const std::string chans = "         0         1         0     12345      5000";
   for (const std::string& type : {std::string("PNC "), std::string("PNT ")}) {
     SCOPED_TRACE(type);
