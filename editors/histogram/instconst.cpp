@@ -134,8 +134,20 @@ void list(const Session& s) {
   show_flags(s, "Current ");
 }
 
-void ask_value(const std::string& what, const std::string& shown, float& v) {
-  ASKREAL("Current value of " + what + " = " + shown + ", give new value (/ if OK)", 0, v);
+std::string current(const std::string& what, const std::string& shown) {
+  return "Current value of " + what + " = " + shown + ", give new value (/ if OK)";
+}
+
+// A value that the record's FIELD cannot hold would be written as asterisks and the constant
+// lost: it is refused and asked again.
+void ask_value(const std::string& prompt, std::string_view field, float& v) {
+  const float old = v;
+  for (;;) {
+    ASKREAL(prompt, 0, v);
+    if (layout_write(field, v).find('*') == std::string::npos) return;
+    say(" Value too large for its field - try again");
+    v = old;
+  }
 }
 
 void change(Session& s) {
@@ -154,24 +166,24 @@ void change(Session& s) {
   const bool tof = s.kind == Kind::Tof, cw = constant_wavelength(s.kind);
   if (tof && (name == "DIFC" || name == "DIFA")) {
     float& v = k.c[name == "DIFC" ? 0 : 1];
-    ask_value(name, layout_write("(F8.2)", v), v);
+    ask_value(current(name, layout_write("(F8.2)", v)), "(F10.2)", v);
   } else if (name == "ZERO" && (tof || cw)) {
-    ask_value(name, layout_write("(F8.2)", k.c[2]), k.c[2]);
+    ask_value(current(name, layout_write("(F8.2)", k.c[2])), tof ? "(F10.2)" : "(F10.5)", k.c[2]);
   } else if (name == "LAM " && cw) {
     if (k.c[1] == 0.0f)
-      ASKREAL("Current value of LAM(1) = " + layout_write("(F10.7)", k.c[0]) + ",give new value (/ if OK)", 0,
-              k.c[0]);
+      ask_value("Current value of LAM(1) = " + layout_write("(F10.7)", k.c[0]) + ",give new value (/ if OK)",
+                "(F10.7)", k.c[0]);
     else
       say(" X-ray Ka wavelengths cannot be changed");
   } else if (name == "POLA" && xray(s.kind)) {
-    ask_value("POLA", layout_write("(F8.5)", k.pola), k.pola);
+    ask_value(current("POLA", layout_write("(F8.5)", k.pola)), "(F10.5)", k.pola);
   } else if (name == "IPOL" && xray(s.kind)) {
     ASKINT("Current value of IPOL = " + layout_write("(I5)", k.ipol) + ", give new value (0-3, / if OK)", 0, k.ipol);
     if (k.ipol < 0 || k.ipol > 3) k.ipol = 0;
   } else if (name == "KRAT" && s.kind == Kind::CwXray && k.c[1] != 0.0f) {
-    ask_value("Ka2/Ka1 ratio", layout_write("(F8.5)", k.krat), k.krat);
+    ask_value(current("Ka2/Ka1 ratio", layout_write("(F8.5)", k.krat)), "(F10.5)", k.krat);
   } else if (name == "TTH " && s.kind == Kind::Eds) {
-    ask_value("detector 2-theta", layout_write("(F9.5)", k.c[0]), k.c[0]);
+    ask_value(current("detector 2-theta", layout_write("(F9.5)", k.c[0])), "(F10.6)", k.c[0]);
   } else {
     say(" Unknown diffractometer constant - ERROR");
   }

@@ -86,6 +86,8 @@ TEST_F(Sub, ConstantsRecordsByType) {
       {"X-ray wavelengths with two lines cannot change", "PXC ", "  1.540500  1.544300", "C\nLAM\nX\n",
        " 1.5405000 1.5443000   0.00000         0   0.00000    0   0.50000", " X-ray Ka wavelengths cannot be changed"},
       {"reset from the reference constants", "PNT ", "   7000.00", "R\nX\n", "   1234.50", ""},
+      {"a value its field cannot hold is asked again", "PNC ", "    1.5406", "C\nLAM\n15406\n1.5418\nX\n",
+       " 1.5418000 0.0000000   0.00000         0", " Value too large for its field - try again\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
