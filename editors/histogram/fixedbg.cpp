@@ -28,6 +28,20 @@ struct Point {
 
 std::string point_key(const std::string& hst, int k) { return hst + layout_write("(A,I3)", "FXB", k); }
 
+// Ask one number of a point, taking the next token. A number that its record field cannot
+// hold would be written as asterisks and the point lost: it is refused and asked again.
+void ask_number(const std::string& prompt, std::string_view field, float& v) {
+  const float old = v;
+  int mode = 1;
+  for (;;) {
+    ASKREAL(prompt, mode, v);
+    if (layout_write(field, v).find('*') == std::string::npos) return;
+    say(" Value too large for its field - try again");
+    v = old;
+    mode = 0;
+  }
+}
+
 void list(const std::vector<Point>& pts, const std::string& units) {
   if (pts.empty()) {
     say(" No fixed background values ");
@@ -49,9 +63,9 @@ void change(std::vector<Point>& pts, const std::string& units) {
   Point& p = pts[static_cast<std::size_t>(k - 1)];
   unit_write(6, "(' Current background point at: ',F10.3,' value: ',F10.2,' error: ',F10.2)", p.pos, p.value,
              p.error);
-  ASKREAL("Enter new " + units + ", background" + " value & error", 1, p.pos);
-  ASKREAL("Enter new background value & error", 1, p.value);
-  ASKREAL("Enter new error", 1, p.error);
+  ask_number("Enter new " + units + ", background" + " value & error", "(F10.3)", p.pos);
+  ask_number("Enter new background value & error", "(F10.2)", p.value);
+  ask_number("Enter new error", "(F10.2)", p.error);
 }
 
 void remove(std::vector<Point>& pts) {
@@ -135,9 +149,9 @@ void EDTFXB(int IEXP, std::string_view HKEY, std::string_view HTYPE) {
           break;
         }
         pts.emplace_back();
-        ASKREAL("Enter " + units + ", background" + " value & error", 1, pts.back().pos);
-        ASKREAL("Enter background value & error", 1, pts.back().value);
-        ASKREAL("Enter error", 1, pts.back().error);
+        ask_number("Enter " + units + ", background" + " value & error", "(F10.3)", pts.back().pos);
+        ask_number("Enter background value & error", "(F10.2)", pts.back().value);
+        ask_number("Enter error", "(F10.2)", pts.back().error);
         break;
       case 'C':
       case 'D':

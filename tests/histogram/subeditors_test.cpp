@@ -367,6 +367,8 @@ TEST_F(Sub, FixedBackground) {
       {"a point beyond the list is not changed", {p10}, "C 2\nX\n", {p10},
        " Fixed background point    2 is not in the list - nothing changed\n"},
       {"a change keeps what is not typed", {p10, p20}, "C 2\n25 /\nX\n", {p10, "    25.000    200.00      2.00"}},
+      {"numbers their fields cannot hold are asked again", {}, "I 1e7\n30 1e8\n300 3\nC 1 30\n1e7\n300 3\nX\n", {p30},
+       " Value too large for its field - try again\n"},
       {"an empty list has nothing to change or delete", {}, "C\nD\nX\n", {},
        " No fixed background points\n  Fixed background editing options - (<?>,C,D,I,L,X) > No fixed background points\n"},
   };
