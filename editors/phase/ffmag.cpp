@@ -103,9 +103,11 @@ void EDTMFF(int IEXP) {
       }
       case 'E': EDTFFTB(table); break;
       case 'F':
-        FITFF(table, m.j0);
-        m.g = 2.0f;
-        m.j2.fill(0.0f);
+        // A refused fit leaves the <j2> terms and g as they were: a later U must not lose them.
+        if (FITFF(table, m.j0)) {
+          m.g = 2.0f;
+          m.j2.fill(0.0f);
+        }
         break;
       case 'G':
         unit_write(6, "(A,F6.2)", " Current Lande g factor = ", m.g);

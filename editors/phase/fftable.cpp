@@ -127,20 +127,20 @@ void EDTFFTB(FFTable& T) {
   }
 }
 
-void FITFF(const FFTable& T, Array1<float>& COEF) {
+bool FITFF(const FFTable& T, Array1<float>& COEF) {
   int nterm = 0;
   for (int k = 1; k <= 4; ++k)
     if (COEF[2 * k - 1] != 0.0f) ++nterm;
   if (nterm == 0) {
     ff_say(" Insufficient no. of terms");
-    return;
+    return false;
   }
   const int npar = 2 * nterm + 1;
   const int n = std::clamp(T.N, 0, FF_MAXPTS);
   if (n <= npar) {
     unit_write(6, "(A,I4,A,I3,A)", " **** Only", n, " data points: a fit of", npar,
                " parameters needs more - no fit ****");
-    return;
+    return false;
   }
   unit_write(6, "(A,I2,A)", " Least squares fit for", nterm, " terms");
 
@@ -207,6 +207,7 @@ void FITFF(const FFTable& T, Array1<float>& COEF) {
   }
   COEF[9] = p[1];
   for (int i = 1; i <= 8; ++i) COEF[i] = p[i + 1];
+  return true;
 }
 
 }  // namespace vorn

@@ -30,8 +30,8 @@ void EDTSOLV(int IEXP);
 void EDTFFTB(FFTable& T);
 // Damped least-squares fit of COEF (A1, B1, A2, B2, A3, B3, A4, B4, C) to the table, cycle by
 // cycle as the user asks. The terms beyond the first NTERM (NTERM = non-zero A's) stay in the
-// model unrefined.
-void FITFF(const FFTable& T, Array1<float>& COEF);
+// model unrefined. False when no fit was made (COEF unchanged).
+bool FITFF(const FFTable& T, Array1<float>& COEF);
 // TYPE (8 characters) to the 4-character label and the 6-character neutron key part.
 void FFLABEL(const std::string& TYPE, std::string& LABEL, std::string& NKEY);
 

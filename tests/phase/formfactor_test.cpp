@@ -196,6 +196,17 @@ TEST_F(FormFactors, MagneticTableHasNoRangeCheckAndTheFitResetsJ2) {
   EXPECT_EQ(value(" AFAC FE   N"), " 1.0000  5.000 0.0000  0.000 0.0000  0.000 0.0000  0.000 0.2500 1.00");
 }
 
+TEST_F(FormFactors, ARefusedMagneticFitKeepsJ2AndG) {
+  pairs_file("two.dat", 2);  // two points cannot fit 2 terms
+  const std::string n_record = " 1.0000  5.000 0.0000  0.000 0.0000  0.000 0.0000  0.000 0.2500 1.00";
+  const std::vector<std::string> s =
+      menu({FE_XRAY, rec(" AFAC FE   M", " 0.5000 10.000 0.5000  2.000 0.0000  0.000 0.0000  0.000 0.0000"),
+            rec(" AFAC FE   N", n_record)},
+           "M FE\nR\ntwo.dat\nF\nU\nX\nX\n");
+  EXPECT_TRUE(has_line(s, " **** Only   2 data points: a fit of  5 parameters needs more - no fit ****"));
+  EXPECT_EQ(value(" AFAC FE   N"), n_record);
+}
+
 TEST_F(FormFactors, NeutronSpecialTableHasItsOwnRecords) {
   pairs_file("ff.dat", 2);
   menu({}, "N QA\nR\nff.dat\nU\nX\nX\n");
