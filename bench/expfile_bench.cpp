@@ -31,9 +31,12 @@ constexpr int NREC = 30000;
 // phases, histogram records, the last record.
 std::vector<std::string> experiment_keys(int nrec) {
   std::vector<std::string> keys = {"      DESCR ", "     VERSION", " EXPR  NHST ", "ZZZZZZZZZZZZ"};
-  for (int i = 0; static_cast<int>(keys.size()) < nrec; ++i)
-    keys.push_back(i % 3 == 0 ? layout_write("(A,I2,A,I4)", "HST ", i % 99 + 1, "BK", i)
-                              : layout_write("(A,I1,A,I6)", "CRS", i % 9 + 1, "  AT", i));
+  // Twelve characters each, and no two alike, as in a file the rewrite has put in order.
+  for (int i = 0; static_cast<int>(keys.size()) < nrec; ++i) {
+    const int c = i / 3;
+    keys.push_back(i % 3 == 0 ? layout_write("(A,I2,A,I4)", "HST ", c % 99 + 1, "BK", c / 99)
+                              : layout_write("(A,I1,A,I4)", "CRS", i % 9 + 1, "  AT", i / 9));
+  }
   std::mt19937 rng(3);
   std::shuffle(keys.begin(), keys.end(), rng);
   return keys;

@@ -22,6 +22,7 @@ struct Unit {
   std::FILE* fp = nullptr;   // sequential
   bool scratch = false;
   bool cut = false;          // sequential: the file already ends at the write position
+  bool writable = true;
 };
 
 std::map<int, Unit>& table() {
@@ -119,7 +120,10 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
   int create = status == FileStatus::New ? (O_CREAT | O_EXCL) : O_CREAT;
   if (access == Access::Direct) {
     int fd = ::open(path.c_str(), O_RDWR | create, 0644);
-    if (fd < 0 && status != FileStatus::New) fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 && status != FileStatus::New) {
+      fd = ::open(path.c_str(), O_RDONLY);
+      u.writable = false;
+    }
     if (fd < 0) return failed(unit, path, errno);
     u.fd = fd;
   } else {
@@ -131,6 +135,7 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
       readonly = true;
     }
     if (fd < 0) return failed(unit, path, errno);
+    u.writable = !readonly;
     u.fp = fdopen(fd, readonly ? "r" : (access == Access::Append ? "a+" : "r+"));
     if (!u.fp) {
       ::close(fd);
@@ -176,6 +181,11 @@ bool unit_last_failure(int unit, std::string& name, int& err) {
   name = it->second.name;
   err = it->second.err;
   return true;
+}
+
+bool unit_writable(int unit) {
+  Unit* u = find(unit);
+  return u && u->writable;
 }
 
 bool unit_is_open(int unit) { return unit == 5 || unit == 6 || find(unit) != nullptr; }

@@ -11,8 +11,7 @@ int write_keyed_status(int iunit, std::string_view key, std::string_view value);
 // Calls fn(key, value) for every live record from the one keyed FROM on, in key order, as an
 // exact read and then next reads give them, with one read of the file. Stops at the first
 // result of fn that is not 0 and returns it.
-int for_each_from(int iunit, std::string_view from,
-                  const std::function<int(const std::string&, const std::string&)>& fn);
+int for_each_from(int iunit, std::string_view from, const std::function<int(std::string_view, std::string_view)>& fn);
 // A new empty keyed file (an old file of that name is removed first) on the first free unit at
 // or above iunit. Returns 0 or an error code.
 int create_keyed(const std::string& fname, int& iunit);

@@ -2,6 +2,8 @@
 // Beside each slot's sorted list a map from key to entry holds the live entries, so a key is
 // found by a search, not by a scan of the list; a position table gives each entry's place in
 // the list, so the cursor lands where a scan would have left it.
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -160,6 +162,39 @@ void CLOSEISAM(int iunit, std::string_view status) {
   unit_close(iunit, text_equal(status, "DELETE") ? CloseStatus::Delete : CloseStatus::Keep);
 }
 
+namespace {
+
+// Keys of 12 characters as two integers that compare as the characters do (unsigned bytes).
+struct PackedKey {
+  std::uint64_t hi;
+  std::uint32_t lo;
+  int entry;
+  bool operator<(const PackedKey& o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
+  bool same(const PackedKey& o) const { return hi == o.hi && lo == o.lo; }
+};
+
+// indx(1..n) := entries in key order, when the keys are all 12 characters long and no two are
+// alike; false (indx untouched) otherwise.
+bool sorted_if_distinct(const std::string* keys, int* indx, int n) {
+  std::vector<PackedKey> p(static_cast<std::size_t>(n));
+  for (int e = 0; e < n; ++e) {
+    const std::string& k = keys[e];
+    if (k.size() != KEYLEN) return false;
+    std::uint64_t hi = 0;
+    std::uint32_t lo = 0;
+    for (int c = 0; c < 8; ++c) hi = hi << 8 | static_cast<unsigned char>(k[static_cast<std::size_t>(c)]);
+    for (int c = 8; c < KEYLEN; ++c) lo = lo << 8 | static_cast<unsigned char>(k[static_cast<std::size_t>(c)]);
+    p[static_cast<std::size_t>(e)] = {hi, lo, e + 1};
+  }
+  if (!std::is_sorted(p.begin(), p.end())) std::sort(p.begin(), p.end());
+  for (std::size_t i = 1; i < p.size(); ++i)
+    if (p[i].same(p[i - 1])) return false;
+  for (int i = 0; i < n; ++i) indx[i] = p[static_cast<std::size_t>(i)].entry;
+  return true;
+}
+
+}  // namespace
+
 void SORTKEY(const Array1<std::string>& keys, Array1<int>& indx, int n) {
   if (n <= 0) return;
   if (n > keys.size() || n > indx.size()) index_fault(n, 1, std::min(keys.size(), indx.size()));
@@ -171,6 +206,10 @@ void SORTKEY(const Array1<std::string>& keys, Array1<int>& indx, int n) {
   auto after = [](const std::string& a, const std::string& b) {
     return a.size() == b.size() ? a > b : text_compare(a, b) > 0;
   };
+  // When no two keys are equal only one order puts them in key order, so a faster sort gives
+  // the diminishing-increment sort's result; with equal keys that sort alone decides which of
+  // them comes first. A list already in order (a rewritten file) is left as it is.
+  if (sorted_if_distinct(k0, ix0, n)) return;
   for (int i = 1; i <= n; ++i) ix(i) = i;
   int gap = n, div = 8;
   for (;;) {
@@ -353,7 +392,7 @@ int delete_next(int iunit, std::string& key) {
   return read_mode(iunit, key, d);
 }
 
-int for_each_from(int iunit, std::string_view from, const std::function<int(const std::string&, const std::string&)>& fn) {
+int for_each_from(int iunit, std::string_view from, const std::function<int(std::string_view, std::string_view)>& fn) {
   int s = use_slot(iunit);
   IsamSlot& sl = ISAMCOM.slot[s];
   const int first = find_pos(s, fit(from, KEYLEN));
@@ -366,7 +405,8 @@ int for_each_from(int iunit, std::string_view from, const std::function<int(cons
     if (sl.KEYS[e] == DELETED_KEY) continue;
     const std::size_t at = static_cast<std::size_t>(sl.RECNO[e] - 1) * RECLEN;
     if (at + RECLEN > data.size()) STPIOERR(IO_END, iunit);  // the index names a record the file lacks
-    if (int rc = fn(data.substr(at, KEYLEN), data.substr(at + KEYLEN, VALLEN)); rc != IO_OK) return rc;
+    const std::string_view rec(data.data() + at, RECLEN);
+    if (int rc = fn(rec.substr(0, KEYLEN), rec.substr(KEYLEN, VALLEN)); rc != IO_OK) return rc;
   }
   return IO_OK;
 }

@@ -41,15 +41,15 @@ std::string next_backup(const std::string& base) {
 // seen. A file without a layout version gets the record a new file starts with. False when the
 // copy lacks the last record.
 bool new_records(int iexp, std::string& data) {
-  std::string copied;
+  std::string_view copied;
   bool version = false, last = false;
-  for_each_from(iexp, "      DESCR ", [&](const std::string& key, const std::string& value) {
+  for_each_from(iexp, "      DESCR ", [&](std::string_view key, std::string_view value) {
     if (is_blank(key) || key == copied) return IO_OK;
     copied = key;
     version = version || key == "     VERSION";
     last = last || key == "ZZZZZZZZZZZZ";
     // As WRITEXP takes a value: trailing NULs are not part of it.
-    data += keyed_record(key, std::string_view(value).substr(0, static_cast<std::size_t>(len_trim_nul(value))));
+    data += keyed_record(key, value.substr(0, static_cast<std::size_t>(len_trim_nul(value))));
     return IO_OK;
   });
   if (!version) data += keyed_record("     VERSION", new_version_value());

@@ -43,6 +43,14 @@ void refuse_protected(const std::string& file) {
   }
 }
 
+// The layout version of an open experiment file; 0 without a "     VERSION" record.
+int file_version(int iexp) {
+  std::string value;
+  int version = 0;
+  if (read_exact(iexp, "     VERSION", value) == 0 && !layout_read("(I5)", value, version)) version = 0;
+  return version;
+}
+
 }  // namespace
 
 int open_keyed(const std::string& fname, int& iunit) {
@@ -82,9 +90,7 @@ void OPNEXP(std::string_view stat, std::string_view /*disp*/, std::string_view f
     run_created(name);
     if (int rc = write_new_version(iexp); rc != IO_OK) STPIOERR(rc, iexp);
   }
-  std::string value;
-  int version = 0;
-  if (read_exact(iexp, "     VERSION", value) == 0 && !layout_read("(I5)", value, version)) version = 0;
+  const int version = file_version(iexp);
   const int current = LSTCOM.IVERS;
   if (version < current) {
     if (text_equal(stat, "READ")) {
@@ -221,7 +227,9 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
     if (!reads_only) refuse_protected(file);
     if (stat == "COPY") {
       REWRTEXP(iexp, "KEEP");
-    } else if (!reads_only) {
+    } else if (!reads_only && !(unit_writable(iexp) && file_version(iexp) == LSTCOM.IVERS)) {
+      // Reopened for writing, and upgraded when older. A file already open for writing at the
+      // current version stays open: reopening it would only build the same index again.
       CLOSEISAM(iexp, "KEEP");
       unit_close(iexp);
       OPNEXP("SHARED", "KEEP", file, iexp, ierr);

@@ -186,6 +186,41 @@ TEST(KeyedIndex, SortkeySortsLargeLists) {
   for (int e = 1; e <= n; ++e) ASSERT_EQ(seen[static_cast<std::size_t>(e)], 1);
 }
 
+// The diminishing-increment sort as written, the oracle for the order of equal keys.
+std::vector<int> reference_sort(const std::vector<std::string>& keys) {
+  const int n = static_cast<int>(keys.size());
+  std::vector<int> ix(static_cast<std::size_t>(n) + 1);
+  for (int i = 1; i <= n; ++i) ix[static_cast<std::size_t>(i)] = i;
+  auto key = [&](int j) -> const std::string& { return keys[static_cast<std::size_t>(ix[static_cast<std::size_t>(j)] - 1)]; };
+  for (int gap = n, div = 8;;) {
+    if (gap == 15) div = 4;
+    if (gap == 1) break;
+    gap = (gap / div) * 2 + 1;
+    for (int i = 1; i <= n - gap; ++i)
+      for (int j = i; j > 0 && key(j) > key(j + gap); j -= gap)
+        std::swap(ix[static_cast<std::size_t>(j)], ix[static_cast<std::size_t>(j + gap)]);
+  }
+  return std::vector<int>(ix.begin() + 1, ix.end());
+}
+
+TEST(KeyedIndex, SortkeyGivesTheOrderOfTheWrittenSort) {
+  std::mt19937 rng(11);
+  std::vector<std::vector<std::string>> lists(3);
+  for (int i = 0; i < 5000; ++i) lists[0].push_back(layout_write("(A,I8)", "CRS1", i));  // no two alike
+  std::shuffle(lists[0].begin(), lists[0].end(), rng);
+  for (int i = 0; i < 5000; ++i) lists[1].push_back(layout_write("(A,I8)", "CRS1", static_cast<int>(rng() % 900)));
+  lists[2] = lists[1];
+  std::sort(lists[2].begin(), lists[2].end());  // in order, with equal keys
+  for (const auto& list : lists) {
+    const int n = static_cast<int>(list.size());
+    Array1<std::string> keys(n);
+    for (int i = 1; i <= n; ++i) keys[i] = list[static_cast<std::size_t>(i - 1)];
+    Array1<int> indx(n);
+    SORTKEY(keys, indx, n);
+    EXPECT_EQ(std::vector<int>(indx.data(), indx.data() + n), reference_sort(list));
+  }
+}
+
 TEST(KeyedIndex, TwoSlotsAndClosing) {
   KeyedFile a({rec(LAST)}, "A.EXP", 20);
   KeyedFile b({rec(LAST)}, "B.EXP", 21);
