@@ -6,10 +6,11 @@
 #include <string>
 
 #include "lib/base/array1.h"
+#include "lib/base/limits.h"
 
 namespace vorn::hstmnu {
 
-constexpr int MAXCHAN = 90000;  // points of the programs' work arrays
+constexpr int MAXCHAN = MAXRAWPTS;  // points of the programs' work arrays
 
 struct Editor {
   int ihst = 0;

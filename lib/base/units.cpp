@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "stop.h"
+
 namespace vorn {
 namespace {
 
@@ -181,6 +183,16 @@ bool unit_last_failure(int unit, std::string& name, int& err) {
   name = it->second.name;
   err = it->second.err;
   return true;
+}
+
+void FNDUNIT(int& iunit) {
+  int u = (iunit < 11 || iunit > 90) ? 11 : iunit;
+  while (u <= 99 && unit_is_open(u)) ++u;
+  if (u > 99) {
+    unit_write(6, "(A)", " *** No free unit number is left for another file ***");
+    stop_error("Halt in FNDUNIT");
+  }
+  iunit = u;
 }
 
 bool unit_writable(int unit) {

@@ -26,6 +26,9 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
 // suffix (name gets the whole of it). Permission bits and owner are those of file `like`.
 int unit_create_unique(int unit, std::string& name, int recl, const std::string& like);
 bool unit_is_open(int unit);
+// First unit not in use from iunit upward (from 11 when iunit lies outside 11..90);
+// stops the program when every unit up to 99 is taken.
+void FNDUNIT(int& iunit);
 // Whether an open file could be opened for writing (a file open only for reading: false).
 bool unit_writable(int unit);
 // The last failure on a unit number since it was last opened: the file's name and errno.

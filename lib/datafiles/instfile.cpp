@@ -11,6 +11,7 @@
 #include "lib/datafiles/rawfile.h"
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/expfile.h"
+#include "lib/expfile/record.h"
 
 namespace vorn {
 
@@ -87,7 +88,7 @@ void OPNINST(int& IINST, int NEWOK, int, std::string& FNAME, std::string_view WH
     OPNDAF(IINST, name, ierr);
   } else if (NEWOK != 0) {
     FNDUNIT(IINST);
-    ierr = unit_open(IINST, name, FileStatus::New, Access::Direct, 82);
+    ierr = unit_open(IINST, name, FileStatus::New, Access::Direct, KEYED_RECL);
   } else {
     say(" ERROR - File not found:");
     say(name);

@@ -8,10 +8,9 @@
 #include <string>
 
 #include "lib/base/array1.h"
+#include "lib/base/limits.h"
 
 namespace vorn {
-
-constexpr int MAXRAWPTS = 90000;  // the work arrays of the programs
 
 // Open FNAME (up to its first blank) on the first free unit from IUNIT. 82-byte records are
 // used as they stand; 80-byte records and text lines are copied into a private scratch file

@@ -10,6 +10,7 @@
 #include "lib/datafiles/datafiles_util.h"
 #include "lib/datafiles/rawfile.h"
 #include "lib/dialog/dialog.h"
+#include "lib/expfile/record.h"
 
 namespace vorn {
 
@@ -19,13 +20,13 @@ void say(std::string_view line) { unit_write_line(6, line); }
 
 // Copy the source on unit src into a new scratch unit; records are 80 characters + CR LF.
 int copy_to_scratch(int src, bool sequential, int scratch) {
-  int rc = unit_open(scratch, "", FileStatus::Scratch, Access::Direct, 82);
+  int rc = unit_open(scratch, "", FileStatus::Scratch, Access::Direct, KEYED_RECL);
   if (rc != IO_OK) return rc;
   std::string rec;
   for (int n = 1;; ++n) {
     int st = sequential ? unit_read_line(src, rec) : unit_read_rec(src, n, rec);
     if (st != IO_OK) break;
-    rc = unit_write_rec(scratch, n, fit(rec, 80) + "\r\n");
+    rc = unit_write_rec(scratch, n, fit(rec, KEYED_LINE) + "\r\n");
     if (rc != IO_OK) {
       unit_close(scratch);
       return rc;
@@ -68,12 +69,12 @@ void OPNDAF(int& IUNIT, const std::string& FNAME, int& IERR) {
     IERR = IO_ERR;
     return;
   }
-  if (size % 82 == 0) {
+  if (size % KEYED_RECL == 0) {
     FNDUNIT(IUNIT);
-    IERR = unit_open(IUNIT, name, FileStatus::Old, Access::Direct, 82);
+    IERR = unit_open(IUNIT, name, FileStatus::Old, Access::Direct, KEYED_RECL);
     return;
   }
-  bool sequential = size % 80 != 0;
+  bool sequential = size % KEYED_LINE != 0;
   say(sequential ? " File is apparently sequential access format" : " File is apparently unix direct access format");
   say(" conversion to DOS direct access scratch attempted");
   // The scratch copy takes the first free unit from IUNIT; the source any other free unit.
@@ -82,7 +83,7 @@ void OPNDAF(int& IUNIT, const std::string& FNAME, int& IERR) {
   int src = scratch + 1;
   FNDUNIT(src);
   IERR = sequential ? unit_open(src, name, FileStatus::Old, Access::Sequential)
-                    : unit_open(src, name, FileStatus::Old, Access::Direct, 80);
+                    : unit_open(src, name, FileStatus::Old, Access::Direct, KEYED_LINE);
   if (IERR != IO_OK) return;
   IERR = copy_to_scratch(src, sequential, scratch);
   unit_close(src);
@@ -137,7 +138,7 @@ void OPNRAW(int& IRAW, int IOUT, std::string& FNAME, int& IASKED) {
     } else {
       int unit = IRAW;
       FNDUNIT(unit);
-      if (unit_open(unit, name, FileStatus::New, Access::Direct, 82) != IO_OK) {
+      if (unit_open(unit, name, FileStatus::New, Access::Direct, KEYED_RECL) != IO_OK) {
         say(" *** File " + name + " already exists ***");
         continue;
       }

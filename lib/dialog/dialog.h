@@ -25,7 +25,6 @@ struct LstCom {
   int NPAGE[100] = {};
   int NLINE[100] = {};
   int LENPG = 60;
-  int IVERS = 6;
 };
 extern LstCom LSTCOM;
 
@@ -84,8 +83,5 @@ std::string GETDATIM();                 // 20 characters
 void PRGDATE(std::string& date);        // 24 characters
 int GETENVAL(std::string_view name, std::string& value);
 void GETSYSNM(std::string& text);       // "Linux" padded to text's size
-// First unit not in use from iunit upward (from 11 when iunit lies outside 11..90);
-// stops the program when every unit up to 99 is taken.
-void FNDUNIT(int& iunit);
 
 }  // namespace vorn

@@ -41,14 +41,4 @@ int GETENVAL(std::string_view name, std::string& value) {
 
 void GETSYSNM(std::string& text) { assign(text, "Linux"); }
 
-void FNDUNIT(int& iunit) {
-  int u = (iunit < 11 || iunit > 90) ? 11 : iunit;
-  while (u <= 99 && unit_is_open(u)) ++u;
-  if (u > 99) {
-    unit_write(6, "(A)", " *** No free unit number is left for another file ***");
-    stop_error("Halt in FNDUNIT");
-  }
-  iunit = u;
-}
-
 }  // namespace vorn

@@ -17,13 +17,9 @@
 namespace vorn {
 
 IsamCom ISAMCOM;
-const std::string DELETED_KEY(12, '~');
+const std::string DELETED_KEY(KEYED_KEY, '~');
 
 namespace {
-
-constexpr int KEYLEN = KEYED_KEY;
-constexpr int VALLEN = KEYED_VALUE;
-constexpr int RECLEN = KEYED_RECL;
 
 struct Lookup {
   std::vector<int> pos;                   // entry -> position in INDX (0: not in the list)
@@ -96,7 +92,7 @@ int read_mode(int iunit, std::string& key, std::string& value);
 }  // namespace
 
 std::string keyed_record(std::string_view key, std::string_view value) {
-  std::string line = fit(key, KEYLEN);
+  std::string line = fit(key, KEYED_KEY);
   line += value;
   line.resize(KEYED_LINE, ' ');
   line += "\r\n";
@@ -113,7 +109,7 @@ void STARTISAM(int iunit) {
   }
   IsamSlot& sl = ISAMCOM.slot[s];
   if (sl.KEYS.size() != ISAM_MAXREC) {
-    sl.KEYS.resize(ISAM_MAXREC, std::string(KEYLEN, ' '));
+    sl.KEYS.resize(ISAM_MAXREC, std::string(KEYED_KEY, ' '));
     sl.RECNO.resize(ISAM_MAXREC, 0);
     sl.INDX.resize(ISAM_MAXREC, 0);
   }
@@ -129,14 +125,14 @@ void STARTISAM(int iunit) {
   std::string data;
   for (;;) {
     if (int rc = unit_read_recs(iunit, n + 1, BLOCK, data); rc != IO_OK) STPIOERR(rc, iunit);
-    const int got = static_cast<int>(data.size() / RECLEN);
+    const int got = static_cast<int>(data.size() / KEYED_RECL);
     for (int i = 0; i < got; ++i) {
       if (n == ISAM_MAXREC) {
         sl.UNITS = 0;
         too_many_records(iunit, "Halt in STARTISAM");
       }
       ++n;
-      std::string key = data.substr(static_cast<std::size_t>(i) * RECLEN, KEYLEN);
+      std::string key = data.substr(static_cast<std::size_t>(i) * KEYED_RECL, KEYED_KEY);
       sl.KEYS[n] = is_blank(key) ? DELETED_KEY : key;
       sl.RECNO[n] = n;
     }
@@ -179,11 +175,11 @@ bool sorted_if_distinct(const std::string* keys, int* indx, int n) {
   std::vector<PackedKey> p(static_cast<std::size_t>(n));
   for (int e = 0; e < n; ++e) {
     const std::string& k = keys[e];
-    if (k.size() != KEYLEN) return false;
+    if (k.size() != KEYED_KEY) return false;
     std::uint64_t hi = 0;
     std::uint32_t lo = 0;
     for (int c = 0; c < 8; ++c) hi = hi << 8 | static_cast<unsigned char>(k[static_cast<std::size_t>(c)]);
-    for (int c = 8; c < KEYLEN; ++c) lo = lo << 8 | static_cast<unsigned char>(k[static_cast<std::size_t>(c)]);
+    for (int c = 8; c < KEYED_KEY; ++c) lo = lo << 8 | static_cast<unsigned char>(k[static_cast<std::size_t>(c)]);
     p[static_cast<std::size_t>(e)] = {hi, lo, e + 1};
   }
   if (!std::is_sorted(p.begin(), p.end())) std::sort(p.begin(), p.end());
@@ -225,8 +221,8 @@ int READISAM(int iunit, std::string& key, std::string& value) {
   int s = use_slot(iunit);
   IsamSlot& sl = ISAMCOM.slot[s];
   std::fill(value.begin(), value.end(), ' ');
-  if (key.size() > KEYLEN) key.resize(KEYLEN);
-  const bool next = key.size() == KEYLEN && is_blank(key);
+  if (key.size() > KEYED_KEY) key.resize(KEYED_KEY);
+  const bool next = key.size() == KEYED_KEY && is_blank(key);
   bool found;
   if (next && sl.ICUR < sl.NREC) {
     ++sl.ICUR;
@@ -242,11 +238,11 @@ int READISAM(int iunit, std::string& key, std::string& value) {
   int recno = sl.RECNO[sl.INDX[sl.ICUR]];
   if (read_record(iunit, recno, rec) != IO_OK) STPIOERR(IO_END, iunit);  // the index names a record the file lacks
   if (next) {
-    key = rec.substr(0, KEYLEN);
-    assign(value, cols(rec, KEYLEN + 1, KEYED_LINE));
+    key = rec.substr(0, KEYED_KEY);
+    assign(value, cols(rec, KEYED_KEY + 1, KEYED_LINE));
   } else {
     int l = static_cast<int>(key.size());
-    assign(value, cols(rec, l + 1, l + VALLEN));
+    assign(value, cols(rec, l + 1, l + KEYED_VALUE));
   }
   return 0;
 }
@@ -255,8 +251,8 @@ int write_keyed_status(int iunit, std::string_view keyin, std::string_view value
   int s = use_slot(iunit);
   IsamSlot& sl = ISAMCOM.slot[s];
   Lookup& lk = lookups[s];
-  const std::string key = fit(keyin, KEYLEN);
-  const std::string line = keyed_record(key, value.substr(0, std::min<std::size_t>(value.size(), VALLEN)));
+  const std::string key = fit(keyin, KEYED_KEY);
+  const std::string line = keyed_record(key, value.substr(0, std::min<std::size_t>(value.size(), KEYED_VALUE)));
   int p = find_pos(s, key);
   if (p > 0) return unit_write_rec(iunit, sl.RECNO[sl.INDX[p]], line);
   if (sl.NPHYS >= ISAM_MAXREC) too_many_records(iunit, "Halt in WRITEXP");
@@ -286,11 +282,11 @@ void WRITEISAM(int iunit, std::string_view key, std::string_view value) {
 void WRITEXP(int iunit, std::string_view key, std::string_view value) {
   // Trailing blanks and NULs are not part of the value: the record is blank-padded anyway.
   const int l = len_trim_nul(value);
-  if (l > VALLEN) {
+  if (l > KEYED_VALUE) {
     unit_write(6, "(A)", " *****  PROGRAMMER ERROR ****  String length greater than 68 characters");
     unit_write(6, "(A)", "");
     unit_write(6, "(A,I3)", " The string length is ", l);
-    unit_write(6, "(2A)", " KEYVAL : ", fit(key, KEYLEN));
+    unit_write(6, "(2A)", " KEYVAL : ", fit(key, KEYED_KEY));
     unit_write(6, "(2A)", " String : ", value);
     unit_write(6, "(A)", "");
     stop_error("***** PROGRAMMER error detected in WRITEXP *****");
@@ -301,7 +297,7 @@ void WRITEXP(int iunit, std::string_view key, std::string_view value) {
 void DELISAM(int iunit, std::string_view keyin) {
   int s = use_slot(iunit);
   IsamSlot& sl = ISAMCOM.slot[s];
-  const std::string key = fit(keyin, KEYLEN);
+  const std::string key = fit(keyin, KEYED_KEY);
   int p = find_pos(s, key);
   if (p == 0) return;
   const int e = sl.INDX[p];
@@ -315,18 +311,18 @@ namespace {
 // The read of READEXP through a 68-character buffer, then the delete when asked.
 int read_mode(int iunit, std::string& key, std::string& value) {
   const bool del = value.size() == 6 && value == "DELETE";
-  std::string buf(VALLEN, ' ');
-  const bool next = key.size() == KEYLEN && is_blank(key);
+  std::string buf(KEYED_VALUE, ' ');
+  const bool next = key.size() == KEYED_KEY && is_blank(key);
   int rc = READISAM(iunit, key, buf);
   if (del) {
     if (rc == 0) {
       std::string k = key;
-      if (!next && k.size() < KEYLEN) k += buf.substr(0, KEYLEN - k.size());
+      if (!next && k.size() < KEYED_KEY) k += buf.substr(0, KEYED_KEY - k.size());
       DELISAM(iunit, k);
     }
     return rc;
   }
-  if (value.empty()) value.assign(VALLEN, ' ');
+  if (value.empty()) value.assign(KEYED_VALUE, ' ');
   assign(value, buf);
   return rc;
 }
@@ -341,61 +337,61 @@ int READEXP(int iunit, std::string_view key, std::string& value) {
 }
 
 int read_exact(int iunit, std::string_view key, std::string& value) {
-  std::string k = fit(key, KEYLEN);
-  value.assign(VALLEN, ' ');
+  std::string k = fit(key, KEYED_KEY);
+  value.assign(KEYED_VALUE, ' ');
   if (is_blank(k)) return 1;  // twelve blanks would be a next read
   return read_mode(iunit, k, value);
 }
 
 int read_prefix(int iunit, std::string_view prefix, std::string& value) {
-  std::string k(prefix.substr(0, std::min<std::size_t>(prefix.size(), KEYLEN)));
-  value.assign(VALLEN, ' ');
-  if (k.size() == KEYLEN && is_blank(k)) return 1;
+  std::string k(prefix.substr(0, std::min<std::size_t>(prefix.size(), KEYED_KEY)));
+  value.assign(KEYED_VALUE, ' ');
+  if (k.size() == KEYED_KEY && is_blank(k)) return 1;
   return read_mode(iunit, k, value);
 }
 
 int find_prefix(int iunit, std::string_view prefix, std::string& key, std::string& value) {
   std::string rest;
   int rc = read_prefix(iunit, prefix, rest);
-  value.assign(VALLEN, ' ');
+  value.assign(KEYED_VALUE, ' ');
   if (rc != 0) return rc;
   // The prefix read leaves the cursor on the record found: take its key and value whole.
   IsamSlot& sl = ISAMCOM.slot[slot_of(iunit)];
   std::string rec;
   read_record(iunit, sl.RECNO[sl.INDX[sl.ICUR]], rec);
-  key = rec.substr(0, KEYLEN);
-  assign(value, cols(rec, KEYLEN + 1, KEYED_LINE));
+  key = rec.substr(0, KEYED_KEY);
+  assign(value, cols(rec, KEYED_KEY + 1, KEYED_LINE));
   return 0;
 }
 
 int read_next(int iunit, std::string& key, std::string& value) {
-  key.assign(KEYLEN, ' ');
-  value.assign(VALLEN, ' ');
+  key.assign(KEYED_KEY, ' ');
+  value.assign(KEYED_VALUE, ' ');
   return read_mode(iunit, key, value);
 }
 
 int delete_exact(int iunit, std::string_view key) {
-  std::string k = fit(key, KEYLEN), d = "DELETE";
+  std::string k = fit(key, KEYED_KEY), d = "DELETE";
   if (is_blank(k)) return 1;
   return read_mode(iunit, k, d);
 }
 
 int delete_prefix(int iunit, std::string_view prefix) {
-  std::string k(prefix.substr(0, std::min<std::size_t>(prefix.size(), KEYLEN))), d = "DELETE";
-  if (k.size() == KEYLEN && is_blank(k)) return 1;
+  std::string k(prefix.substr(0, std::min<std::size_t>(prefix.size(), KEYED_KEY))), d = "DELETE";
+  if (k.size() == KEYED_KEY && is_blank(k)) return 1;
   return read_mode(iunit, k, d);
 }
 
 int delete_next(int iunit, std::string& key) {
   std::string d = "DELETE";
-  key.assign(KEYLEN, ' ');
+  key.assign(KEYED_KEY, ' ');
   return read_mode(iunit, key, d);
 }
 
 int for_each_from(int iunit, std::string_view from, const std::function<int(std::string_view, std::string_view)>& fn) {
   int s = use_slot(iunit);
   IsamSlot& sl = ISAMCOM.slot[s];
-  const int first = find_pos(s, fit(from, KEYLEN));
+  const int first = find_pos(s, fit(from, KEYED_KEY));
   sl.ICUR = sl.NREC;
   if (first == 0) return IO_OK;
   std::string data;
@@ -403,10 +399,10 @@ int for_each_from(int iunit, std::string_view from, const std::function<int(std:
   for (int p = first; p <= sl.NREC; ++p) {
     const int e = sl.INDX[p];
     if (sl.KEYS[e] == DELETED_KEY) continue;
-    const std::size_t at = static_cast<std::size_t>(sl.RECNO[e] - 1) * RECLEN;
-    if (at + RECLEN > data.size()) STPIOERR(IO_END, iunit);  // the index names a record the file lacks
-    const std::string_view rec(data.data() + at, RECLEN);
-    if (int rc = fn(rec.substr(0, KEYLEN), rec.substr(KEYLEN, VALLEN)); rc != IO_OK) return rc;
+    const std::size_t at = static_cast<std::size_t>(sl.RECNO[e] - 1) * KEYED_RECL;
+    if (at + KEYED_RECL > data.size()) STPIOERR(IO_END, iunit);  // the index names a record the file lacks
+    const std::string_view rec(data.data() + at, KEYED_RECL);
+    if (int rc = fn(rec.substr(0, KEYED_KEY), rec.substr(KEYED_KEY, KEYED_VALUE)); rc != IO_OK) return rc;
   }
   return IO_OK;
 }

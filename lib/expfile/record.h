@@ -11,4 +11,6 @@ constexpr int KEYED_LINE = 80;   // the text of a record
 constexpr int KEYED_RECL = 82;   // the line, a carriage return and a line feed
 static_assert(KEYED_KEY + KEYED_VALUE == KEYED_LINE && KEYED_LINE + 2 == KEYED_RECL);
 
+constexpr int IVERS = 6;  // the current layout version of experiment files
+
 }  // namespace vorn

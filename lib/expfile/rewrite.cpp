@@ -128,7 +128,7 @@ void REWRTEXP(int& iexp, std::string_view disp) {
 
 void NXTHSTRY(int iexp, int iout, int& nhstry) {
   std::string key(12, ' '), value;
-  std::string last(80, ' ');
+  std::string last(KEYED_LINE, ' ');
   int run = 0;
   int rc = read_exact(iexp, "     VERSION", value);
   while (rc == 0 && key <= "    HSTRY999") {

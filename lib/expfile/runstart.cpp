@@ -75,7 +75,7 @@ int create_keyed(const std::string& fname, int& iunit) {
 std::string new_version_value() {
   std::string date(24, ' ');
   PRGDATE(date);
-  return layout_write("(I5,5X,A)", LSTCOM.IVERS, fit(date, 24));
+  return layout_write("(I5,5X,A)", IVERS, fit(date, 24));
 }
 
 int write_new_version(int iunit) { return write_keyed_status(iunit, "     VERSION", new_version_value()); }
@@ -91,7 +91,7 @@ void OPNEXP(std::string_view stat, std::string_view /*disp*/, std::string_view f
     if (int rc = write_new_version(iexp); rc != IO_OK) STPIOERR(rc, iexp);
   }
   const int version = file_version(iexp);
-  const int current = LSTCOM.IVERS;
+  const int current = IVERS;
   if (version < current) {
     if (text_equal(stat, "READ")) {
       unit_write(6, "(A)", " **** WARNING *****   This is an old EXP file");
@@ -227,7 +227,7 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
     if (!reads_only) refuse_protected(file);
     if (stat == "COPY") {
       REWRTEXP(iexp, "KEEP");
-    } else if (!reads_only && !(unit_writable(iexp) && file_version(iexp) == LSTCOM.IVERS)) {
+    } else if (!reads_only && !(unit_writable(iexp) && file_version(iexp) == IVERS)) {
       // Reopened for writing, and upgraded when older. A file already open for writing at the
       // current version stays open: reopening it would only build the same index again.
       CLOSEISAM(iexp, "KEEP");
@@ -254,13 +254,13 @@ void RCVEXP(std::string_view fname, int lfn, int& ierr) {
   unit_write(6, "(A)", "");
   unit_write(6, "(4A)", " File ", exp, " Renamed to ", crp);
   unit_write(6, "(A)", "");
-  const bool direct = os_file_size(crp) % 80 == 0;
+  const bool direct = os_file_size(crp) % KEYED_LINE == 0;
   int icrp = 11, inew = 11;
   if (direct) {
     unit_write(6, "(A)", " File is apparently unix direct access format");
     unit_write(6, "(A)", " conversion to DOS direct access attempted");
     FNDUNIT(icrp);
-    ierr = unit_open(icrp, crp, FileStatus::Old, Access::Direct, 80);
+    ierr = unit_open(icrp, crp, FileStatus::Old, Access::Direct, KEYED_LINE);
   } else {
     unit_write(6, "(A)", " File is apparently sequential access format");
     unit_write(6, "(A)", " conversion to DOS direct access attempted");
@@ -277,7 +277,7 @@ void RCVEXP(std::string_view fname, int lfn, int& ierr) {
   for (int n = 1;; ++n) {
     int rc = direct ? unit_read_rec(icrp, n, rec) : unit_read_line(icrp, rec);
     if (rc != IO_OK) break;
-    if (int w = unit_write_rec(inew, n, fit(rec, 80) + "\r\n"); w != IO_OK) {
+    if (int w = unit_write_rec(inew, n, fit(rec, KEYED_LINE) + "\r\n"); w != IO_OK) {
       ierr = w;
       break;
     }

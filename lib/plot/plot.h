@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "lib/base/array1.h"
+#include "lib/base/limits.h"
 
 namespace vorn {
 
@@ -81,8 +82,8 @@ void ASKPRNG(float XMIN0, float XMAX0, std::string& SCALE, float& XLO, float& XH
 void PLTPATT(int N, const Array1<float>& X, const Array1<float>& YOBS, float XMIN, float XMAX, int NCALC,
              const Array1<float>& XCALC, const Array1<float>& YCALC, int IFLAG, const PlotTitle& TITLE,
              std::string_view XLAB, std::string_view YLAB, int IPHMASK, const Array1<int>& IPFLG);
-// HTYP is the 4-character histogram type; at most 90000 points are plotted.
-constexpr int PLTHST_MAXPTS = 90000;
+// HTYP is the 4-character histogram type; at most a work array of points is plotted.
+constexpr int PLTHST_MAXPTS = MAXRAWPTS;
 void PLTHST(std::string_view HTYP, const Array1<float>& X, const Array1<float>& Y, int N, const PlotTitle& TITLE);
 
 }  // namespace vorn

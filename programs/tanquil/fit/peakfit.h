@@ -10,6 +10,7 @@
 
 #include "editors/histogram/profile.h"
 #include "lib/base/array1.h"
+#include "lib/base/limits.h"
 #include "lib/plot/plot.h"
 
 namespace vorn {
@@ -17,7 +18,7 @@ namespace vorn {
 constexpr int MAXPEAK = 30;     // peaks fitted at once
 constexpr int MAXPKPAR = 10;    // parameter places of a peak (a kind uses at most 7)
 constexpr int MAXBKG = 5;       // background polynomial terms
-constexpr int MAXFITPTS = 90000;
+constexpr int MAXFITPTS = MAXRAWPTS;  // a work array of points
 
 using PeakPar = Fixed1<float, MAXPKPAR>;     // PAR or ESD of one peak
 using PeakTable = Fixed1<PeakPar, MAXPEAK>;  // PAR[p][k] of every peak
