@@ -222,11 +222,17 @@ int os_lock(const std::string& path, bool exclusive, OsLock& lock) {
   }
 }
 
+bool os_holds(const std::string& path, const OsLock& lock) {
+  struct stat held, named;
+  return lock.fd >= 0 && fstat(lock.fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+         held.st_ino == named.st_ino && held.st_dev == named.st_dev;
+}
+
 void os_unlock(OsLock& lock) {
   if (lock.fd < 0) return;
   // Only async-signal-safe calls: this also runs when an interrupt ends the program.
-  // Other holders of a shared lock may still need the file.
-  if (lock.exclusive) ::unlink(lock.path.c_str());
+  // A shared lock removes the file only when no one else holds it.
+  if (lock.exclusive || flock(lock.fd, LOCK_EX | LOCK_NB) == 0) ::unlink(lock.path.c_str());
   ::close(lock.fd);
   lock.fd = -1;
 }

@@ -68,8 +68,10 @@ struct OsLock {
 };
 // 0, EWOULDBLOCK when another process holds it, else errno.
 int os_lock(const std::string& path, bool exclusive, OsLock& lock);
-// Releases the lock; an exclusive one removes its file first (while still held, so no one can
-// lock a file that is about to lose its name). Safe in a signal handler.
+// Releases the lock, and removes its file first while it is held alone (so no one can lock a
+// file that is about to lose its name). Safe in a signal handler.
 void os_unlock(OsLock& lock);
+// Whether path names the file of a lock held here.
+bool os_holds(const std::string& path, const OsLock& lock);
 
 }  // namespace vorn

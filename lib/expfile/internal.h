@@ -31,6 +31,9 @@ std::string experiment_base(const std::string& file);
 // is read; another run holding it stops this one with the in-use line. Installs the undo that a
 // failed or interrupted run does.
 void run_lock(const std::string& name, const std::string& file, bool exclusive);
+// Inside a run: a shared lock on another experiment that the run only reads, held to the run's
+// end. Returns 0, or EWOULDBLOCK (after the in-use line) when a run is changing it.
+int run_lock_reading(const std::string& file);
 // This run created the experiment file: a failed run removes it.
 void run_created(const std::string& file);
 // The run's own backup of target now exists (only the first counts): a failed run renames it

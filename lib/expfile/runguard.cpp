@@ -21,8 +21,11 @@ namespace {
 
 constexpr std::size_t PATHLEN = 4096;
 
+constexpr int READERS = 4;
+
 struct Guard {
   OsLock lock[2];               // beside the name given, and beside a link's target
+  OsLock read[READERS];         // shared, on experiments the run only reads
   char target[PATHLEN] = {};    // the file the experiment's name stands for
   char backup[PATHLEN] = {};    // this run's backup
   char temp[PATHLEN] = {};      // a rewrite's new file while it exists
@@ -67,6 +70,7 @@ void undo_run() {
 }
 
 void release() {
+  for (OsLock& l : guard.read) os_unlock(l);
   for (OsLock& l : guard.lock) os_unlock(l);
 }
 
@@ -77,6 +81,14 @@ void on_interrupted() {
 
 std::string strip_exp(const std::string& file) {
   return file.size() >= 4 && file.compare(file.size() - 4, 4, ".EXP") == 0 ? file.substr(0, file.size() - 4) : file;
+}
+
+// The lock files of an experiment file: beside its name, and beside a link's target.
+std::vector<std::string> lock_names(const std::string& file) {
+  const std::string target = os_link_target(file);
+  std::vector<std::string> locks = {strip_exp(file) + ".LCK"};
+  if (!target.empty() && target != file) locks.push_back(strip_exp(target) + ".LCK");
+  return locks;
 }
 
 // Rewrites that a killed run left behind: no run holds them while the lock is ours.
@@ -104,9 +116,7 @@ void run_lock(const std::string& name, const std::string& file, bool exclusive) 
     });
     on_interrupt(on_interrupted);
   }
-  const std::string target = os_link_target(file);
-  std::vector<std::string> locks = {strip_exp(file) + ".LCK"};
-  if (!target.empty() && target != file) locks.push_back(strip_exp(target) + ".LCK");
+  const std::vector<std::string> locks = lock_names(file);
   for (std::size_t i = 0; i < locks.size(); ++i) {
     int rc = os_lock(locks[i], exclusive, guard.lock[i]);
     if (rc == EWOULDBLOCK) {
@@ -119,7 +129,32 @@ void run_lock(const std::string& name, const std::string& file, bool exclusive) 
       stop_error();
     }
   }
-  if (exclusive) remove_leftovers(strip_exp(target.empty() ? file : target));
+  if (exclusive) {
+    const std::string target = os_link_target(file);
+    remove_leftovers(strip_exp(target.empty() ? file : target));
+  }
+}
+
+int run_lock_reading(const std::string& file) {
+  if (!guard.hooked) return 0;  // not in a run
+  const std::vector<std::string> locks = lock_names(file);
+  for (const std::string& path : locks) {
+    bool held = false;
+    for (const OsLock& l : guard.lock) held = held || os_holds(path, l);
+    for (const OsLock& l : guard.read) held = held || os_holds(path, l);
+    if (held) continue;  // the run's own experiment, or one it reads already
+    OsLock* free = nullptr;
+    for (OsLock& l : guard.read)
+      if (!free && l.fd < 0) free = &l;
+    if (!free) return 0;  // read without a lock rather than not at all
+    int rc = os_lock(path, false, *free);
+    if (rc == EWOULDBLOCK) {
+      unit_write(6, "(3A)", " *** Experiment ", strip_exp(file.substr(os_dir_of(file).size())),
+                 " is in use by another program - try again later ***");
+      return rc;
+    }
+  }
+  return 0;
 }
 
 void run_created(const std::string& file) {

@@ -83,6 +83,8 @@ int write_new_version(int iunit) { return write_keyed_status(iunit, "     VERSIO
 void OPNEXP(std::string_view stat, std::string_view /*disp*/, std::string_view fname, int& iexp, int& ierr) {
   const std::string name = trim_right(fname);
   const bool create = text_equal(stat, "NEW");
+  // An experiment that is only read is not read while another run changes it.
+  if (text_equal(stat, "READ") && (ierr = run_lock_reading(name)) != 0) return;
   ierr = create ? create_keyed(name, iexp) : open_keyed(name, iexp);
   if (ierr != 0) return;
   if (create) {

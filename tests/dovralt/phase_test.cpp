@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/base/os.h"
 #include "tests/phase/phase_records.h"
 #include "tests/support/support.h"
 
@@ -171,6 +172,16 @@ TEST_F(NinePhases, DeleteThenCopyAPhaseWithAtomsFromAnotherFile) {
   EXPECT_EQ(test::keyed_value(recs, "HST  1 NPHAS"), "    1    1    1    1    1    1    1    1    1");
   EXPECT_EQ(test::keyed_value(recs, "HAP9 1PHSFR "), "     1.0000        N    0");  // default pair records
   EXPECT_EQ(test::read_keyed(d.file("SRC.EXP")).size(), test::source_file().size());
+  EXPECT_FALSE(test::exists(d.file("SRC.LCK")));  // the shared lock goes with the run
+}
+
+TEST_F(NinePhases, AnExperimentAnotherRunChangesIsNotCopiedFrom) {
+  OsLock other;
+  ASSERT_EQ(os_lock(d.file("SRC.LCK"), true, other), 0);
+  auto recs = run("D 9\nR\nSRC.EXP\nX\n");
+  os_unlock(other);
+  EXPECT_TRUE(has(out.out, " *** Experiment SRC is in use by another program - try again later ***\n")) << out.out;
+  EXPECT_EQ(test::keyed_value(recs, "CRS9    PNAM"), "<missing>");
 }
 
 TEST(DovraltPhase, EndOfInputWhileTheCellIsReadStopsTheRun) {
