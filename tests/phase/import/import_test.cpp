@@ -242,6 +242,20 @@ TEST(PdbImport, CoordinatesThatDoNotFitAreRefusedBeforeAnythingIsWritten) {
   }
 }
 
+TEST(PdbImport, CoordinatesBeyondTheNumberRangeAreRefused) {
+  // a scale row this large makes the fractional X overflow: no "Infinity" may reach a record
+  const std::vector<std::string> header = {"SCALE1      3.0E+38  0.000000  0.000000        0.00000",
+                                           "SCALE2      0.000000  1.000000  0.000000        0.00000",
+                                           "SCALE3      0.000000  0.000000  1.000000        0.00000"};
+  Import run(experiment(), {{"huge.pdb", pdb(header, {"ATOM      1  CA  ALA A   1       2.000   0.100   0.100  1.00 10.00           C"})}},
+             "1", "I B", pdb_answers("huge.pdb", false, false, false, ""));
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_TRUE(run.said(" *** This atom does not fit its atom record:\n")) << run.result.out;
+  EXPECT_TRUE(run.said(" *** No atoms imported ***\n"));
+  EXPECT_EQ(run.value("CRS1  AT0001"), "<missing>");
+  EXPECT_EQ(run.value("CRS1   NATOM"), "    0");
+}
+
 TEST(PdbImport, RecordsThatDoNotReadAreReportedAndNothingIsWritten) {
   const std::string good = "ATOM      1  N   SER A   4       1.000   2.000   3.000  1.00 44.05           N";
   for (const std::string& bad : {std::string("ATOM      2  CA  SER A   4       1.0x0   2.000   3.000  1.00 44.75           C"),
