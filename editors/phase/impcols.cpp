@@ -124,7 +124,9 @@ struct Lines {
       current = next;
       has_current = has_next;
     } else {
+      // A fresh current line has not been looked at as a next line: pass over a "TER" here too.
       has_current = read_line(unit, current);
+      if (has_current && cols(current, 1, 3) == "TER") has_current = read_line(unit, current);
     }
     read_next();
     if (has_next && cols(next, 1, 3) == "TER") read_next();
