@@ -223,6 +223,25 @@ TEST_F(PeakFit, ProfileTypeChangeSearchesTheSet) {
   EXPECT_NE(s.find(" Peak profile type no. 3 Number of coefficients:  6"), std::string::npos) << s;
 }
 
+TEST_F(PeakFit, GlobalFlagsOfALongerTypeDoNotRefineMissingParameters) {
+  instrument({prcf(1, 2, {0, 0, 100, 0, 0, 0, 0, 0, 0}), prcf(2, 1, {0, 0, 100, 0, 0, 0})});
+  bank(301, 20.0f, 0.02f, 10.0f);
+  add_peak(1, [] {
+    PeakPar p;
+    p[1] = 23.0f;
+    p[2] = 4000.0f;
+    p[4] = 100.0f;
+    return p;
+  }());
+  counting_variances();
+  // Every flag of type 2 (gam the fifth), then type 1 of four parameters with asy left fixed.
+  run("I 23\nG\nY Y\nY Y Y\nT\n1\nG\nY Y\nN Y\nR 3\n\nX\n");
+  const std::string s = screen();
+  EXPECT_NE(s.find(" #3(asy) =   0.0000E+00 N #4(sig) =   1.0000E+02 Y\n"), std::string::npos) << s;
+  EXPECT_EQ(s.find("Column matrix are 0.0"), std::string::npos) << s;
+  EXPECT_NE(s.find(" Parameters updated"), std::string::npos) << s;
+}
+
 TEST_F(PeakFit, ListFileIsNewAppendedOrOverwritten) {
   instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});
   bank(101, 20.0f, 0.125f, 10.0f);

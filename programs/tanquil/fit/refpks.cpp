@@ -11,6 +11,7 @@
 #include "lib/dialog/dialog.h"
 #include "lib/numeric/numeric.h"
 #include "programs/tanquil/fit/peakfit.h"
+#include "programs/tanquil/fit/peakfit_internal.h"
 #include "programs/tanquil/profiles/profiles.h"
 
 namespace vorn {
@@ -47,12 +48,16 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
   NPTS = std::clamp(NPTS, 0, std::min({XF.size(), YF.size(), WF.size(), YC.size()}));
   const bool refbkg = BREF == 'Y';
 
-  // The variables in order: background terms, then each peak's flagged places.
+  // The variables in order: background terms, then each peak's flagged places. A flag left
+  // on a place that the profile type does not have (kept in the global flags from a type with
+  // more parameters) names no parameter and is passed over.
+  const PeakLayout* lay = peak_layout(HTYPE.size() >= 3 ? HTYPE[2] : ' ', PTYPE);
+  const int npar = lay ? lay->npar : MAXPKPAR;
   int NV = refbkg ? NBKG : 0;
   std::vector<std::vector<PeakVar>> pvars(static_cast<std::size_t>(NPEAK));
   for (int p = 1; p <= NPEAK; ++p) {
     const std::string& flag = PFLAG[p];
-    for (int k = 1; k <= MAXPKPAR; ++k)
+    for (int k = 1; k <= npar; ++k)
       if (static_cast<std::size_t>(k) <= flag.size() && flag[static_cast<std::size_t>(k - 1)] == 'Y')
         pvars[static_cast<std::size_t>(p - 1)].push_back({k, NV++});
   }
