@@ -104,6 +104,14 @@ std::vector<std::vector<double>> numbers_after(const std::string& text, const st
   return rows;
 }
 
+// The parameters of one peak, from the first.
+PeakPar peak(std::initializer_list<float> v) {
+  PeakPar p;
+  int k = 1;
+  for (float x : v) p[k++] = x;
+  return p;
+}
+
 std::size_t count(const std::string& s, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
@@ -226,13 +234,7 @@ TEST_F(PeakFit, ProfileTypeChangeSearchesTheSet) {
 TEST_F(PeakFit, GlobalFlagsOfALongerTypeDoNotRefineMissingParameters) {
   instrument({prcf(1, 2, {0, 0, 100, 0, 0, 0, 0, 0, 0}), prcf(2, 1, {0, 0, 100, 0, 0, 0})});
   bank(301, 20.0f, 0.02f, 10.0f);
-  add_peak(1, [] {
-    PeakPar p;
-    p[1] = 23.0f;
-    p[2] = 4000.0f;
-    p[4] = 100.0f;
-    return p;
-  }());
+  add_peak(1, peak({23.0f, 4000.0f, 0.0f, 100.0f}));
   counting_variances();
   // Every flag of type 2 (gam the fifth), then type 1 of four parameters with asy left fixed.
   run("I 23\nG\nY Y\nY Y Y\nT\n1\nG\nY Y\nN Y\nR 3\n\nX\n");
@@ -267,13 +269,7 @@ TEST_F(PeakFit, ListFileIsNewAppendedOrOverwritten) {
 TEST_F(PeakFit, DSpacingEsdFollowsThePositionEsd) {
   instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});
   bank(301, 20.0f, 0.02f, 10.0f);
-  add_peak(1, [] {
-    PeakPar p;
-    p[1] = 23.0f;
-    p[2] = 4000.0f;
-    p[4] = 100.0f;
-    return p;
-  }());
+  add_peak(1, peak({23.0f, 4000.0f, 0.0f, 100.0f}));
   for (std::size_t i = 0; i < y.size(); ++i) y[i] += i % 2 ? 3.0f : -3.0f;  // something to leave unfitted
   counting_variances();
   run("I 23.01\nR 5\nV 1\nY Y\nN Y\nR 10\nO\nN\n" + dir.file("esd.lst") + "\nX\n");
@@ -308,13 +304,6 @@ struct Synthetic {
 };
 
 class SyntheticFit : public PeakFit, public ::testing::WithParamInterface<Synthetic> {};
-
-PeakPar peak(std::initializer_list<float> v) {
-  PeakPar p;
-  int k = 1;
-  for (float x : v) p[k++] = x;
-  return p;
-}
 
 TEST_P(SyntheticFit, ConvergesFromOffStartValues) {
   const Synthetic& c = GetParam();
