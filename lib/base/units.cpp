@@ -240,10 +240,13 @@ int unit_read_rec(int unit, int recno, std::string& rec) {
 }
 
 int unit_read_recs(int unit, int first, int count, std::string& data) {
-  data.clear();
   Unit* u = find(unit);
-  if (!u || u->fd < 0 || first < 1 || count < 0) return IO_ERR;
+  if (!u || u->fd < 0 || first < 1 || count < 0) {
+    data.clear();
+    return IO_ERR;
+  }
   const std::size_t want = static_cast<std::size_t>(count) * static_cast<std::size_t>(u->recl);
+  // Every byte kept is read into: only the part beyond what data held before is blanked.
   data.resize(want);
   std::size_t got = 0;
   off_t at = static_cast<off_t>(first - 1) * u->recl;

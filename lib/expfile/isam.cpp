@@ -1,7 +1,8 @@
 // The keyed record store: index build, reads by mode, writes, deletes, and the key sort.
-// Beside each slot's sorted list a map from key to entry holds the live entries, so a key is
-// found by a search, not by a scan of the list; a position table gives each entry's place in
-// the list, so the cursor lands where a scan would have left it.
+// A key is found by a binary search of each slot's sorted list while that is in key order, and
+// after the first delete through a map from key to entry beside it, so never by a scan; a
+// position table gives each entry's place in the list, so the cursor lands where a scan would
+// have left it.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,9 @@ namespace {
 
 struct Lookup {
   std::vector<int> pos;                   // entry -> position in INDX (0: not in the list)
+  // Until a record is deleted the sorted list is in key order and a key is found by a binary
+  // search of it; the first delete puts a tilde key in the middle, so the map is built then.
+  bool mapped = false;
   std::multimap<std::string, int> live;   // key -> entry; equal keys in list order
 };
 Lookup lookups[ISAM_SLOTS];
@@ -64,9 +68,32 @@ int find_pos(int s, std::string_view k) {
       if (std::string_view(sl.KEYS[sl.INDX[p]]).substr(0, k.size()) == k) return p;
     return 0;
   }
+  if (!lk.mapped) {
+    int lo = 1, hi = sl.NREC + 1;  // the first position whose key is not below k
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (std::string_view(sl.KEYS[sl.INDX[mid]]) < k) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo > sl.NREC || std::string_view(sl.KEYS[sl.INDX[lo]]).substr(0, k.size()) != k) return 0;
+    return lo;
+  }
   auto it = lk.live.lower_bound(std::string(k));
   if (it == lk.live.end() || std::string_view(it->first).substr(0, k.size()) != k) return 0;
   return lk.pos[static_cast<std::size_t>(it->second)];
+}
+
+// The map of live keys, built from the list while the list is still in key order.
+void map_live(int s) {
+  IsamSlot& sl = ISAMCOM.slot[s];
+  Lookup& lk = lookups[s];
+  if (lk.mapped) return;
+  lk.live.clear();
+  for (int p = 1; p <= sl.NREC; ++p) {
+    const int e = sl.INDX[p];
+    if (sl.KEYS[e] != DELETED_KEY) lk.live.emplace_hint(lk.live.end(), sl.KEYS[e], e);
+  }
+  lk.mapped = true;
 }
 
 // Record n of the file; an input/output error (not the end) stops the run.
@@ -116,6 +143,7 @@ void STARTISAM(int iunit) {
   Lookup& lk = lookups[s];
   lk.pos.assign(ISAM_MAXREC + 1, 0);
   lk.live.clear();
+  lk.mapped = false;
   sl.UNITS = iunit;
   sl.ICUR = 0;
 
@@ -142,11 +170,7 @@ void STARTISAM(int iunit) {
   SORTKEY(sl.KEYS, sl.INDX, n);
   sl.NREC = n;
   while (sl.NREC > 0 && sl.KEYS[sl.INDX[sl.NREC]] == DELETED_KEY) --sl.NREC;
-  for (int p = 1; p <= sl.NREC; ++p) {
-    int e = sl.INDX[p];
-    lk.pos[static_cast<std::size_t>(e)] = p;
-    if (sl.KEYS[e] != DELETED_KEY) lk.live.emplace_hint(lk.live.end(), sl.KEYS[e], e);
-  }
+  for (int p = 1; p <= sl.NREC; ++p) lk.pos[static_cast<std::size_t>(sl.INDX[p])] = p;
 }
 
 void CLOSEISAM(int iunit, std::string_view status) {
@@ -155,6 +179,7 @@ void CLOSEISAM(int iunit, std::string_view status) {
   ISAMCOM.slot[s].NREC = 0;
   ISAMCOM.slot[s].UNITS = 0;
   lookups[s].live.clear();
+  lookups[s].mapped = false;
   unit_close(iunit, text_equal(status, "DELETE") ? CloseStatus::Delete : CloseStatus::Keep);
 }
 
@@ -271,7 +296,7 @@ int write_keyed_status(int iunit, std::string_view keyin, std::string_view value
   }
   sl.INDX[j + 1] = e;
   lk.pos[static_cast<std::size_t>(e)] = j + 1;
-  if (key != DELETED_KEY) lk.live.emplace(key, e);
+  if (lk.mapped && key != DELETED_KEY) lk.live.emplace(key, e);
   return IO_OK;
 }
 
@@ -300,6 +325,7 @@ void DELISAM(int iunit, std::string_view keyin) {
   const std::string key = fit(keyin, KEYED_KEY);
   int p = find_pos(s, key);
   if (p == 0) return;
+  map_live(s);  // the tilde key put in below ends the list's key order
   const int e = sl.INDX[p];
   write_record(iunit, sl.RECNO[e], keyed_record(DELETED_KEY, ""));
   if (sl.KEYS[e] != DELETED_KEY) forget_live(lookups[s], sl.KEYS[e], e);
@@ -394,7 +420,8 @@ int for_each_from(int iunit, std::string_view from, const std::function<int(std:
   const int first = find_pos(s, fit(from, KEYED_KEY));
   sl.ICUR = sl.NREC;
   if (first == 0) return IO_OK;
-  std::string data;
+  // Kept between calls: a second pass over a large file reuses the memory of the first.
+  static std::string data;
   if (int rc = unit_read_recs(iunit, 1, sl.NPHYS, data); rc != IO_OK) STPIOERR(rc, iunit);
   for (int p = first; p <= sl.NREC; ++p) {
     const int e = sl.INDX[p];

@@ -43,13 +43,18 @@ std::string next_backup(const std::string& base) {
 bool new_records(int iexp, std::string& data) {
   std::string_view copied;
   bool version = false, last = false;
+  data.reserve(static_cast<std::size_t>(unit_nrec(iexp) + 1) * KEYED_RECL);
   for_each_from(iexp, "      DESCR ", [&](std::string_view key, std::string_view value) {
     if (is_blank(key) || key == copied) return IO_OK;
     copied = key;
     version = version || key == "     VERSION";
     last = last || key == "ZZZZZZZZZZZZ";
-    // As WRITEXP takes a value: trailing NULs are not part of it.
-    data += keyed_record(key, value.substr(0, static_cast<std::size_t>(len_trim_nul(value))));
+    // As WRITEXP takes a value: trailing NULs are not part of it; the record is blank-padded.
+    const std::size_t at = data.size();
+    data.append(key);
+    data.append(value.substr(0, static_cast<std::size_t>(len_trim_nul(value))));
+    data.append(static_cast<std::size_t>(KEYED_LINE) - (data.size() - at), ' ');
+    data.append("\r\n");
     return IO_OK;
   });
   if (!version) data += keyed_record("     VERSION", new_version_value());
@@ -84,7 +89,9 @@ void REWRTEXP(int& iexp, std::string_view disp) {
     }
   }
 
-  std::string data;
+  // Kept between calls: the second rewrite of a run reuses the memory of the first.
+  static std::string data;
+  data.clear();
   if (!direct || !new_records(iexp, data)) copy_failed(iexp, 1, iexp);
 
   int inew = iexp;

@@ -279,8 +279,9 @@ TEST(KeyedIndex, LookupAgreesWithAScanOfTheList) {
     m.keys.insert(m.keys.begin(), "");  // entries from 1
     for (int p = 1; p <= s.NREC; ++p) m.list.push_back(s.INDX[p]);
   }
-  for (int step = 0; step < 3000; ++step) {
+  for (int step = 0; step < 4000; ++step) {
     int op = static_cast<int>(rng() % 4);
+    if (step < 1000 && op == 1) op = 2;  // no delete yet: lookups search the list itself
     std::string k = random_key();
     if (op == 0) {  // write
       WRITEXP(f.unit, k, "w");
