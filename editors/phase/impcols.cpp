@@ -113,8 +113,13 @@ struct Lines {
   int unit = 0;
   std::string current, next;
   bool has_current = false, has_next = false;
+  // A line that begins with "TER" ends a chain, never an atom: it is passed over.
+  static bool read_atom_line(int unit, std::string& line) {
+    if (!read_line(unit, line)) return false;
+    return cols(line, 1, 3) != "TER" || read_line(unit, line);
+  }
   bool read_next() {
-    has_next = read_line(unit, next);
+    has_next = read_atom_line(unit, next);
     if (!has_next) next = blanks(LINE_LEN);
     return has_next;
   }
@@ -124,12 +129,9 @@ struct Lines {
       current = next;
       has_current = has_next;
     } else {
-      // A fresh current line has not been looked at as a next line: pass over a "TER" here too.
-      has_current = read_line(unit, current);
-      if (has_current && cols(current, 1, 3) == "TER") has_current = read_line(unit, current);
+      has_current = read_atom_line(unit, current);
     }
     read_next();
-    if (has_next && cols(next, 1, 3) == "TER") read_next();
   }
 };
 

@@ -436,14 +436,19 @@ TEST(ColumnImport, FileEndingEarlyAndAFieldThatDoesNotRead) {
   }
 }
 
-TEST(ColumnImport, ATerLineAfterATwoLineAtomIsPassedOver) {
-  std::string file = COLUMNS;
-  file.insert(file.find("FE1"), "TER\n");
-  Import run(experiment(), {{"cols.txt", file}}, "2", "I R", COLUMN_ANSWERS + "4\n");
-  ASSERT_EQ(run.result.status, 0) << run.result.out;
-  EXPECT_EQ(run.value("CRS2  AT  6A"), "  FE        0.500000  0.500000  0.500000  0.900000FE1        1 000");
-  EXPECT_EQ(run.value("CRS2  AT  7A"), "  C         0.125000  0.125000  0.125000  1.000000C1         1 000");
-  EXPECT_EQ(run.value("CRS2   NATOM"), "    7");
+TEST(ColumnImport, TerLinesAfterTheFirstAtomOrATwoLineAtomArePassedOver) {
+  // after the two-line O1, and right after the first atom record
+  for (const char* before : {"FE1", "O1 "}) {
+    SCOPED_TRACE(before);
+    std::string file = COLUMNS;
+    file.insert(file.find(before), "TER\n");
+    Import run(experiment(), {{"cols.txt", file}}, "2", "I R", COLUMN_ANSWERS + "4\n");
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_EQ(run.value("CRS2  AT  4A"), "  O         0.250000  0.000000  0.500000  0.750000O1         1 000");
+    EXPECT_EQ(run.value("CRS2  AT  6A"), "  FE        0.500000  0.500000  0.500000  0.900000FE1        1 000");
+    EXPECT_EQ(run.value("CRS2  AT  7A"), "  C         0.125000  0.125000  0.125000  1.000000C1         1 000");
+    EXPECT_EQ(run.value("CRS2   NATOM"), "    7");
+  }
 }
 
 TEST(ColumnImport, AnAtomCutShortByTheEndOfTheFileIsNotWritten) {
