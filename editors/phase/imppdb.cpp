@@ -257,7 +257,9 @@ void IMPPDB(int IEXP, std::string_view PKEY, int& NATOM) {
   }
   const int n = static_cast<int>(atoms.size());
   std::map<std::string, std::string> types;  // type as the file gives it -> type registered
-  for (const PdbAtom& a : atoms) types.emplace(a.type, "");
+  std::vector<std::string> first_named;       // the file's types in the order it first names them
+  for (const PdbAtom& a : atoms)
+    if (types.emplace(a.type, "").second) first_named.push_back(a.type);
   std::string value;
   const int count_record = read_exact(IEXP, prefix + " NATOM", value) != 0 ? 1 : 0;
   const long long needed = new_atom_records(IEXP, prefix, n) + count_record +
@@ -268,14 +270,15 @@ void IMPPDB(int IEXP, std::string_view PKEY, int& NATOM) {
                needed, " - no atoms imported ***");
     return;
   }
-  // Each type is settled with the user once, before any atom is written.
-  for (auto& [given, accepted] : types) {
+  // Each type is settled with the user once, before any atom is written, in the file's order,
+  // so new types are numbered as atom by atom registration would number them.
+  for (const std::string& given : first_named) {
     std::string type = upper(given);
     if (ATYADD(IEXP, type, 0) != 0) {
       say(" *** No atoms imported ***");
       return;
     }
-    accepted = fit(type, 8);
+    types[given] = fit(type, 8);
   }
 
   // Type counts change by what each atom replaces; they are written once per type at the end,

@@ -111,11 +111,12 @@ TEST(PdbImport, TriclinicEntryCountsForEveryAnswer) {
 TEST(PdbImport, TypesFromTheElementColumnsAreRegisteredWithTheirCounts) {
   Import run(experiment(), {{"3al1.pdb", fixture("3al1.pdb")}}, "1", "I B", pdb_answers("3al1.pdb", true, true, true, ""));
   ASSERT_EQ(run.result.status, 0) << run.result.out;
-  // C was registered before with the three atoms of phase 2
+  // C was registered before with the three atoms of phase 2; the new types take the next
+  // numbers in the order the file first names them (C, O, H, N)
   EXPECT_EQ(run.value(" EXPR ATYP 1").substr(0, 15), "  C          15");
-  EXPECT_EQ(run.value(" EXPR ATYP 2").substr(0, 15), "  H          15");
-  EXPECT_EQ(run.value(" EXPR ATYP 3").substr(0, 15), "  N           1");
-  EXPECT_EQ(run.value(" EXPR ATYP 4").substr(0, 15), "  O          18");
+  EXPECT_EQ(run.value(" EXPR ATYP 2").substr(0, 15), "  O          18");
+  EXPECT_EQ(run.value(" EXPR ATYP 3").substr(0, 15), "  H          15");
+  EXPECT_EQ(run.value(" EXPR ATYP 4").substr(0, 15), "  N           1");
   EXPECT_EQ(run.value(" EXPR  NATYP"), "    4");
   // a riding hydrogen named in columns 13-16, an alternate location, a water
   EXPECT_EQ(run.value("CRS1  AT0004"), "  H       1.0000-0.28876-0.37131-0.294790.10791H   ACE A 100   000");
