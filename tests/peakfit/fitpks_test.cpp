@@ -82,12 +82,12 @@ class PeakFit : public test::Terminal {
     type(script);
     PlotTitle title = {std::string(66, ' '), std::string(66, ' ')};
     title[0].replace(0, 14, "Synthetic bank");
-    FITPKS(INST, htype, 3, 1, difc, 0.0f, 0.0f, wave1, 0.0f, 0.0f, sinth, static_cast<int>(x.size()), x, y, winc,
+    FITPKS(INST, htype, 3, 1, difc, 0.0f, 0.0f, wave1, wave2, 0.5f, sinth, static_cast<int>(x.size()), x, y, winc,
            var, title);
   }
 
   std::string htype = "PNCR";
-  float difc = 0.0f, wave1 = 1.5f, sinth = 0.0f;
+  float difc = 0.0f, wave1 = 1.5f, wave2 = 0.0f, sinth = 0.0f;
   std::vector<float> x, y, var, winc;
 };
 
@@ -264,6 +264,19 @@ TEST_F(PeakFit, ListFileIsNewAppendedOrOverwritten) {
   run("\nO\nN\n" + out + "\nN\n" + old + "\nO\nX\n");
   EXPECT_EQ(test::read_file(old), fresh);
   EXPECT_EQ(test::read_file(out), fresh);
+}
+
+TEST_F(PeakFit, PeakMarkersOnlyOnPointsOfTheRange) {
+  htype = "PXCR";
+  wave2 = 1.51f;
+  instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});
+  bank(101, 20.0f, 0.125f, 10.0f);
+  // A peak on the last point: its Ka2 partner lies beyond the bank and marks nothing.
+  run("I 32.5\nI 25\nL\nO Y\n" + dir.file("marks.lst") + "\nX\n");
+  const std::string list = test::read_file(dir.file("marks.lst"));
+  EXPECT_NE(list.find("\n    32.5000        4"), std::string::npos) << list;
+  EXPECT_NE(list.find("\n    25.0000        4"), std::string::npos);
+  EXPECT_EQ(count(list, "        5    "), 1u);  // the partner of the peak at 25
 }
 
 TEST_F(PeakFit, DSpacingEsdFollowsThePositionEsd) {

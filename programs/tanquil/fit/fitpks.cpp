@@ -84,12 +84,12 @@ float dspacing(const Bank& b, float pos) {
   return dspacing(b, pos, dder);
 }
 
-// Channel of a position, limited to the bank.
+// Channel of a position; one outside the bank stays outside, so that it marks no point.
 int channel_of(const Bank& b, float pos) {
   int ich = 1, iout = 0;
   float step = 0.0f, pos0 = 0.0f;
   FNDCHAN(pos * b.RAWSCALE, ich, step, pos0, iout);
-  return std::clamp(ich, 1, std::max(b.NCHAN, 1));
+  return ich;
 }
 
 // Marks the fitted point of a channel, when the channel lies within the range.
@@ -310,8 +310,8 @@ void cmd_range(const Bank& b) {
   const float xlo = Bank::at(b.X, 1), xhi = Bank::at(b.X, b.NCHAN);
   ASKRLIM("Enter minimum and maximum of scan for peak fit", 1, xlo, xhi, 1, fs.XRMIN);
   ASKRLIM("Enter maximum of scan for peak fit", 1, fs.XRMIN, xhi, 1, fs.XRMAX);
-  fs.ICH1 = channel_of(b, fs.XRMIN);
-  fs.ICH2 = channel_of(b, fs.XRMAX);
+  fs.ICH1 = std::clamp(channel_of(b, fs.XRMIN), 1, b.NCHAN);
+  fs.ICH2 = std::clamp(channel_of(b, fs.XRMAX), 1, b.NCHAN);
   range_dspacings(b);
   say_ranges();
   fill_arrays(b);
