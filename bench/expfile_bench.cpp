@@ -115,7 +115,7 @@ void BM_WriteNewKeys(benchmark::State& state) {
     std::string v;
     read_exact(20, "ZZZZZZZZZZZZ", v);
     state.ResumeTiming();
-    for (int n = 0; n < 100; ++n) WRITEXP(20, layout_write("(A,I1,A,I6)", "CRS", n % 9 + 1, "  AU", n), "x");
+    for (int n = 0; n < 100; ++n) WRITEXP(20, layout_write("(A,I1,A,I4)", "CRS", n % 9 + 1, "  AU", n), "x");
     state.PauseTiming();
     CLOSEISAM(20, "KEEP");
     state.ResumeTiming();
