@@ -179,6 +179,17 @@ TEST_F(PeakFit, ListingPausesEverySixthPeakAndEraseEmptiesIt) {
   EXPECT_NE(s.find(" Peak list is empty", list), std::string::npos);
 }
 
+TEST_F(PeakFit, AThirtyFirstPeakIsRefused) {
+  instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});
+  bank(101, 20.0f, 0.125f, 10.0f);
+  std::string script;
+  for (int p = 0; p < 31; ++p) script += "I\n" + std::to_string(20.25f + 0.25f * static_cast<float>(p)) + "\n";
+  run(script + "\nX\n");
+  const std::string s = screen();
+  EXPECT_EQ(count(s, " D-spacing for this peak is:"), 30u);
+  EXPECT_EQ(count(s, " No more than 30 peaks can be fitted simultaneously"), 1u);
+}
+
 TEST_F(PeakFit, DeletingTheLastAndTheOnlyPeak) {
   instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});
   bank(101, 20.0f, 0.125f, 10.0f);
