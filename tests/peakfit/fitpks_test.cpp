@@ -255,6 +255,18 @@ TEST_F(PeakFit, GlobalFlagsOfALongerTypeDoNotRefineMissingParameters) {
   EXPECT_NE(s.find(" Parameters updated"), std::string::npos) << s;
 }
 
+TEST_F(PeakFit, CoefficientsPastTheHeaderCountAreNotRead) {
+  // The header counts 6 coefficients; the second record also holds a seventh, the asymmetry
+  // start value of type 2.
+  std::vector<std::string> f = prcf(1, 2, {0, 0, 100, 0, 0, 0, 5, 0});
+  f[0] = "INS  1PRCF1     2    6      0.01";
+  instrument({f});
+  bank(101, 20.0f, 0.125f, 10.0f);
+  run("I 25\nL\nX\n");
+  const std::string s = screen();
+  EXPECT_NE(s.find(" #3(asy) =   0.0000E+00 N #4(sig) =   1.0000E+02 N"), std::string::npos) << s;
+}
+
 TEST_F(PeakFit, ListFileIsNewAppendedOrOverwritten) {
   instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});
   bank(101, 20.0f, 0.125f, 10.0f);
