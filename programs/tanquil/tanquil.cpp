@@ -269,7 +269,7 @@ void tanquil_plot(TanquilRun& t) {
 }
 
 void tanquil_list(const TanquilRun& t) {
-  unit_write(6, "(1X,A,I3,A)", "A data compression ratio of", t.KCOMP, " will be used");
+  unit_write(6, "(1X,A,I3,A)", " A data compression ratio of", t.KCOMP, " will be used");
   say(inc_message(t));
   say(dsp_message(t));
   say(scale_message(t));

@@ -51,9 +51,10 @@ TEST(Tanquil, StartUpThenCompressionRatioClamped) {
     at = p;
   }
   EXPECT_EQ(r.out.find(PROMPT), at) << "no command prompt before the bank";
-  // K 0 and K -3 give 1, K 150 gives 99, silently
-  EXPECT_EQ(count(r.out, " A data compression ratio of  1 will be used\n"), 2u);
-  EXPECT_EQ(count(r.out, " A data compression ratio of 99 will be used\n"), 1u);
+  // K 0 and K -3 give 1, K 150 gives 99, silently; the text's own blank follows the line's
+  const std::string listed = std::string(PROMPT) + "  A data compression ratio of";
+  EXPECT_EQ(count(r.out, listed + "  1 will be used\n"), 2u) << r.out;
+  EXPECT_EQ(count(r.out, listed + " 99 will be used\n"), 1u);
 }
 
 TEST(Tanquil, TimeOfFlightTextTableReadsBack) {
