@@ -30,6 +30,16 @@ std::string set_record(const TanquilRun& t, int iset, std::string_view field) {
   return value;
 }
 
+// Numbers of a record of set ISET: each 0 before the read, so a blank or bad field gives 0 and
+// never a value left from another bank; a bad field is reported.
+template <class... A>
+void read_set(const TanquilRun& t, std::string_view field, std::string_view layout, A&... a) {
+  ((a = 0), ...);
+  if (!layout_read(layout, set_record(t, t.ISET, field), a...))
+    say(" *** Instrument parameter record " + INSKEY(t.ISET) + std::string(field) +
+        " does not read - its numbers from the bad one on are taken as 0 ***");
+}
+
 bool set_exists(const TanquilRun& t, int iset) {
   std::string value;
   return iset >= 1 && iset <= 99 && read_exact(t.IINST, INSKEY(iset) + " ICONS", value) == 0;
@@ -93,13 +103,11 @@ void choose_cw_set(TanquilRun& t) {
 
 // The constants of set ISET for the bank just read, as the kind of data has them.
 void read_constants(TanquilRun& t) {
-  const std::string icons = set_record(t, t.ISET, " ICONS");
   const std::string kind = t.HTYPE.substr(1, 2);
   std::string& line2 = t.PTITLE[1];
   if (kind_of(t) == 'T') {
-    layout_read("(3F10.0)", icons, t.DIFC, t.DIFA, t.ZERO);
-    t.TTH = 0.0f;
-    layout_read("(10X,F10.0)", set_record(t, t.ISET, "BNKPAR"), t.TTH);
+    read_set(t, " ICONS", "(3F10.0)", t.DIFC, t.DIFA, t.ZERO);
+    read_set(t, "BNKPAR", "(10X,F10.0)", t.TTH);
     unit_write(6, "(A,I2,A,F10.2,A,F10.3)", " Bank ", t.IBANK, " DIFC = ", t.DIFC, " 2-theta = ", t.TTH);
     line2 = fit(layout_write("(A,I2,A,F8.2)", " Bank no. = ", t.IBANK, " Two-theta = ", t.TTH), 66);
     t.DIFC = t.DIFC / 1000.0f;
@@ -107,18 +115,18 @@ void read_constants(TanquilRun& t) {
     t.ZERO = t.ZERO / 1000.0f;
     t.SINTH = std::fabs(SINDEG(t.TTH / 2.0f));
   } else if (kind == "NC") {
-    layout_read("(F10.0,10X,F10.0)", icons, t.WAVE1, t.ZERO);
+    read_set(t, " ICONS", "(F10.0,10X,F10.0)", t.WAVE1, t.ZERO);
     unit_write(6, "(A,I2,A,F10.5)", " Scan ", t.IBANK, " Lambda = ", t.WAVE1);
     line2 = fit(layout_write("(A,I2,A,F8.4)", " Scan no. = ", t.IBANK, " Lambda = ", t.WAVE1), 66);
     t.ZERO = t.ZERO / 100.0f;
   } else if (kind == "XC") {
-    layout_read("(3F10.0,10X,F10.0,I5,F10.0)", icons, t.WAVE1, t.WAVE2, t.ZERO, t.POLA, t.IPOLA, t.KRATIO);
+    read_set(t, " ICONS", "(3F10.0,10X,F10.0,I5,F10.0)", t.WAVE1, t.WAVE2, t.ZERO, t.POLA, t.IPOLA, t.KRATIO);
     unit_write(6, "(A,I2,A,F10.5,A,F10.5,/,A,F10.5,A,I2,A,F10.4)", " Scan ", t.IBANK, " Lambda-1 = ", t.WAVE1,
                " Lambda-2 = ", t.WAVE2, " Polariz. = ", t.POLA, " IPOLA = ", t.IPOLA, " Ka2/Ka1 = ", t.KRATIO);
     line2 = fit(layout_write("(A,I2,A,2F8.4)", " Scan no. = ", t.IBANK, " Lambda1,lambda2 = ", t.WAVE1, t.WAVE2), 66);
     t.ZERO = t.ZERO / 100.0f;
   } else if (kind == "XE") {
-    layout_read("(F10.0,30X,F10.0,I5)", icons, t.WAVE1, t.POLA, t.IPOLA);
+    read_set(t, " ICONS", "(F10.0,30X,F10.0,I5)", t.WAVE1, t.POLA, t.IPOLA);
     unit_write(6, "(A,I2,A,F10.5,A,F10.5,A,I2)", " Scan ", t.IBANK, " 2-Theta = ", t.WAVE1, " Polariz. = ", t.POLA,
                " IPOLA = ", t.IPOLA);
     line2 = fit(layout_write("(A,I2,A,F8.4)", " Scan no. = ", t.IBANK, " 2-Theta = ", t.WAVE1), 66);
@@ -127,11 +135,11 @@ void read_constants(TanquilRun& t) {
   }
   put(t.PTITLE[0], 53, cols(set_record(t, t.ISET, "BNKNAM"), 2, 13));
 
-  layout_read("(I5,2F10.3)", set_record(t, t.ISET, "I ITYP"), t.ITYP, t.TMIN, t.TMAX);
+  read_set(t, "I ITYP", "(I5,2F10.3)", t.ITYP, t.TMIN, t.TMAX);
   if (t.ITYP != 0) {
     for (int r = 1; r <= 3; ++r) {
-      const std::string rec = set_record(t, t.ISET, layout_write("(A,I1)", "ICOFF", r));
-      layout_read("(4E15.6)", rec, t.COEF[4 * r - 3], t.COEF[4 * r - 2], t.COEF[4 * r - 1], t.COEF[4 * r]);
+      read_set(t, layout_write("(A,I1)", "ICOFF", r), "(4E15.6)", t.COEF[4 * r - 3], t.COEF[4 * r - 2],
+               t.COEF[4 * r - 1], t.COEF[4 * r]);
     }
   }
 }

@@ -71,6 +71,30 @@ TEST_F(RunState, TimeOfFlightInMilliseconds) {
   EXPECT_EQ(trim_right(run.PTITLE[1]), " Bank no. =  1 Two-theta =   150.00");
 }
 
+TEST_F(RunState, BadNumbersOfASetReadAsZeroNotAsTheBankBefore) {
+  std::vector<std::string> inst = test::TOF_INST;
+  inst[0] = "INS   BANK      2";
+  inst.push_back("INS  2 ICONS   7000.0x      0.00      0.00");
+  inst.push_back("INS  2I ITYP    x    0.5000   20.0000");
+  test::write_keyed(dir.file("tof.prm"), inst);
+  test::write_keyed(dir.file("tof.raw"), test::raw_file("TOF pattern", "tof.prm",
+                                                        {test::fxy_bank(1, 10, 1000, 1, 500),
+                                                         test::fxy_bank(2, 10, 2000, 1, 500)}));
+  open("tof.raw", "1");
+  ASSERT_FLOAT_EQ(run.DIFC, 7.0f);
+  type("2\n");
+  tanquil_bank(run);
+  const std::string shown = take_screen();
+  EXPECT_EQ(run.IBANK, 2);
+  EXPECT_EQ(run.DIFC, 0.0f);
+  EXPECT_EQ(run.TTH, 0.0f) << "no BNKPAR record";
+  EXPECT_EQ(run.ITYP, 0);
+  EXPECT_EQ(run.TMAX, 0.0f);
+  EXPECT_EQ(run.WINC, std::vector<float>(10, 0.0f));
+  EXPECT_NE(shown.find(" *** Instrument parameter record INS  2 ICONS does not read"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" *** Instrument parameter record INS  2I ITYP does not read"), std::string::npos) << shown;
+}
+
 TEST_F(RunState, ScanInDegreesThenEnergiesWithoutItsZero) {
   open("cw.raw", "2");
   EXPECT_EQ(run.IBANK, 2);
