@@ -7,6 +7,8 @@ case $0 in
   */*) here=${0%/*} ;;
   *) here=. ;;
 esac
+# Made absolute now: the program's directory is entered before "beside" is looked at.
+here=$(CDPATH= cd -- "$here" && pwd) || exit 1
 
 case $prog in
   tanquil)

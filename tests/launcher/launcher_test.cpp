@@ -499,21 +499,25 @@ class LauncherTest : public QObject {
                           "#!/bin/sh\n{ echo \"${0##*/}\"; for a in \"$@\"; do echo \"$a\"; done; "
                           "pwd; } > \"$TERMINAL_LOG\"\n"));
     const QString log = root.filePath("terminal.log");
-    QProcess run;
-    QProcessEnvironment env;
-    env.insert("PATH", root.filePath("fakebin"));
-    env.insert("TERMINAL_LOG", log);
-    run.setProcessEnvironment(env);
-    run.setWorkingDirectory(root.path());
-    run.start("/bin/sh", {root.filePath("kit/pc-vorn.bat"), program, "noname",
-                          root.filePath("raw data") + "/"});
-    QVERIFY(run.waitForFinished(10000));
-    QCOMPARE(QString::fromUtf8(run.readAllStandardError()), message);
-    QCOMPARE(run.exitCode(), used.isEmpty() ? 1 : 0);
-    const QString expected = used.isEmpty() ? QString()
-                                            : used + "\n-e\n" + root.filePath("kit/tanquil") +
-                                                  "\n" + root.filePath("raw data") + "\n";
-    QCOMPARE(QString::fromUtf8(readAll(log)), expected);
+    // As the launcher names it, and by hand from another directory: "beside" is never the
+    // data directory the program runs in.
+    for (const QString& batch : {root.filePath("kit/pc-vorn.bat"), QString("kit/pc-vorn.bat")}) {
+      QFile::remove(log);
+      QProcess run;
+      QProcessEnvironment env;
+      env.insert("PATH", root.filePath("fakebin"));
+      env.insert("TERMINAL_LOG", log);
+      run.setProcessEnvironment(env);
+      run.setWorkingDirectory(root.path());
+      run.start("/bin/sh", {batch, program, "noname", root.filePath("raw data") + "/"});
+      QVERIFY(run.waitForFinished(10000));
+      QCOMPARE(QString::fromUtf8(run.readAllStandardError()), message);
+      QCOMPARE(run.exitCode(), used.isEmpty() ? 1 : 0);
+      const QString expected = used.isEmpty() ? QString()
+                                              : used + "\n-e\n" + root.filePath("kit/tanquil") +
+                                                    "\n" + root.filePath("raw data") + "\n";
+      QCOMPARE(QString::fromUtf8(readAll(log)), expected);
+    }
   }
 };
 
