@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "editors/common/ask_field.h"
+
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
@@ -46,7 +48,6 @@ int term_records(int nterm) { return (nterm - 1) / 3 + 1; }
 
 // A multiplier as stored and listed: 8 columns with 4 decimals.
 std::string multiplier(float v) { return layout_write("(F8.4)", v); }
-bool fits_field(float v) { return multiplier(v).find('*') == std::string::npos; }
 
 std::string term_text(const Constraints& c, int t, int i) {
   return fit(c.TEXTS(t, i), TEXTLEN) + " " + multiplier(c.MULTS(t, i));
@@ -99,14 +100,9 @@ std::string ask_part(const std::string& prompt) {
 // A multiplier that the stored field can hold.
 float ask_multiplier() {
   float v = 0.0f;
-  int mode = 1;
-  for (;;) {
-    ASKREAL("Enter constraint value", mode, v);
-    if (fits_field(v)) return v;
-    say(" Constraint value must lie from -99.9999 to 999.9999 - try again");
-    v = 0.0f;
-    mode = 0;
-  }
+  ask_real_for_field("Enter constraint value", 1, "(F8.4)", v,
+                     " Constraint value must lie from -99.9999 to 999.9999 - try again");
+  return v;
 }
 
 bool integer_text(std::string_view s, int& n) {

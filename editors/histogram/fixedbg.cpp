@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/common/ask_field.h"
 #include "editors/phase/atoms.h"
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
@@ -28,19 +29,8 @@ struct Point {
 
 std::string point_key(const std::string& hst, int k) { return hst + layout_write("(A,I3)", "FXB", k); }
 
-// Ask one number of a point, taking the next token. A number that its record field cannot
-// hold would be written as asterisks and the point lost: it is refused and asked again.
-void ask_number(const std::string& prompt, std::string_view field, float& v) {
-  const float old = v;
-  int mode = 1;
-  for (;;) {
-    ASKREAL(prompt, mode, v);
-    if (layout_write(field, v).find('*') == std::string::npos) return;
-    say(" Value too large for its field - try again");
-    v = old;
-    mode = 0;
-  }
-}
+// One number of a point, taking the next token.
+void ask_number(const std::string& prompt, std::string_view field, float& v) { ask_real_for_field(prompt, 1, field, v); }
 
 void list(const std::vector<Point>& pts, const std::string& units) {
   if (pts.empty()) {

@@ -3,6 +3,7 @@
 // only the precision of its field.
 #include "editors/histogram/instconst.h"
 
+#include "editors/common/ask_field.h"
 #include "editors/common/constraints.h"
 #include "editors/common/hstsel.h"
 #include "lib/base/layout.h"
@@ -138,17 +139,7 @@ std::string current(const std::string& what, const std::string& shown) {
   return "Current value of " + what + " = " + shown + ", give new value (/ if OK)";
 }
 
-// A value that the record's FIELD cannot hold would be written as asterisks and the constant
-// lost: it is refused and asked again.
-void ask_value(const std::string& prompt, std::string_view field, float& v) {
-  const float old = v;
-  for (;;) {
-    ASKREAL(prompt, 0, v);
-    if (layout_write(field, v).find('*') == std::string::npos) return;
-    say(" Value too large for its field - try again");
-    v = old;
-  }
-}
+void ask_value(const std::string& prompt, std::string_view field, float& v) { ask_real_for_field(prompt, 0, field, v); }
 
 void change(Session& s) {
   Constants& k = s.k;
