@@ -1,6 +1,7 @@
 // CALCPROF at its float interface, its refusals, and the shapes at their limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -80,6 +81,40 @@ TEST(Calcprof, SmallGamOfTypesThreeToFiveIsRaisedAndKept) {
     ASSERT_TRUE(CALCPROF("PNT ", 1000, type, floor, 0.003f, p2, d2));
     EXPECT_EQ(low[5], 0.1f);
     EXPECT_EQ(p1, p2);
+  }
+}
+
+// One value per kind and type through the dispatcher, so that every parameter sits in its slot and
+// unit: made once by an independent evaluation in Python of the shape formulas (mpmath quadrature
+// for the time-of-flight convolutions). The asymmetric rows lie on either side of the thresholds
+// of their numbers of points (Simpson 3, 5, 7; h = 1, 2; Gauss-Legendre 4, 40 and 20 points).
+TEST(Calcprof, ParametersMeanTheirNamesAndUnits) {
+  struct Ref {
+    const char* htype;
+    int ptype;
+    std::vector<double> par;
+    double dx, prof;
+  };
+  const Ref ref[] = {
+      {"PNC ", 1, {30, 1, -25, 100}, -0.15, 0.004942256065},
+      {"PNC ", 1, {30, 1, -26, 100}, -0.15, 0.005243409771},
+      {"PXC ", 1, {30, 1, -36, 100}, -0.3, 0.0001154383182},
+      {"PNC ", 2, {30, 1, 18, 40, 8}, -0.12, 0.02516943939},
+      {"PXC ", 2, {30, 1, 18.7, 40, 8}, -0.12, 0.02725015184},
+      {"PXC ", 3, {40, 1, 0.03, 0.012, 6, 6}, -0.05, 0.05042688178},
+      {"PNC ", 4, {25, 1, 0.02, 0.03, 30, 0}, -0.2, 0.002094418091},
+      {"PXC ", 5, {150, 1, 0.02, 0.05, 20, 4}, 0.15, 0.01835268925},
+      {"PXE ", 1, {50, 1, 0.0004}, 0.01, 17.60326616},
+      {"PXE ", 2, {50, 1, 0.0004, 0.05}, 0.03, 5.964858022},
+      {"PNT ", 1, {10, 1, 0.3, 0.05, 20}, 0.004, 0.03137605604},
+      {"PNT ", 2, {10, 1, 0.3, 0.04, 0.4, 20, 3}, 0.006, 0.03177764548},
+      {"PNT ", 4, {10, 1, 0.3, 0.05, 20, 3}, -0.005, 0.01447740106},
+  };
+  for (const Ref& r : ref) {
+    double par[10] = {}, prof, d[10];
+    std::copy(r.par.begin(), r.par.end(), par);
+    ASSERT_TRUE(calc_profile(r.htype, 100 * (r.par[0] + r.dx), r.ptype, par, r.dx, prof, d));
+    EXPECT_NEAR(prof, r.prof, 1e-6 * r.prof) << r.htype << r.ptype << " par " << r.par[2];
   }
 }
 
