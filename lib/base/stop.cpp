@@ -17,7 +17,8 @@ std::vector<std::function<void(int)>>& hooks() {
   return h;
 }
 
-const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
+// Signals that would end the program at any moment: a quit key, an output whose reader went away.
+const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 void (*interrupt_hook)() = nullptr;
 
 sigset_t interrupt_set() {
@@ -50,6 +51,9 @@ void on_interrupt(void (*hook)()) {
   // One interrupt at a time: a second one waits until the first has ended the program.
   sa.sa_mask = interrupt_set();
   for (int sig : INTERRUPTS) sigaction(sig, &sa, nullptr);
+  // A write beyond the file size limit fails and is reported like a full disk, instead of
+  // killing the program halfway through a change.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void stop_with(std::string_view text, int status) {

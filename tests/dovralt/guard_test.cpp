@@ -137,7 +137,7 @@ TEST(RunGuard, AnInterruptAtAPromptLeavesTheFileAsItWas) {
   } insertions[] = {{"phase", "P\nSilicon\nF m -3 m\n", "Enter a,b,c,alpha,beta,gamma"},
                     {"histogram", "H\ndata.raw\ninst.prm\n1\n1\n", "Enter histogram data modification command"}};
   for (const Insertion& ins : insertions) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
       SCOPED_TRACE(std::string(ins.what) + " signal " + std::to_string(sig));
       test::TempDir d;
       write_raw_files(d);
@@ -154,6 +154,40 @@ TEST(RunGuard, AnInterruptAtAPromptLeavesTheFileAsItWas) {
       EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
       EXPECT_EQ(files_in(d.path()), names);
     }
+  }
+}
+
+// Two ends that come from outside the dialogue: the reader of the output goes away (a pager
+// quit early), and a write passes the file size limit.
+TEST(RunGuard, ACutOutputOrAFileSizeLimitEndsTheRunWithTheFileAsItWas) {
+  {
+    SCOPED_TRACE("output cut");
+    test::TempDir d;
+    test::write_keyed(d.file("ABC.EXP"), experiment());
+    const std::string before = test::read_file(d.file("ABC.EXP"));
+    test::Process p(test::bin("dovralt"), {"ABC"}, d.path(), ENV);
+    p.send("A\n");
+    ASSERT_TRUE(p.wait_for("Enter the phase no.")) << p.out();
+    p.close_output();
+    p.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
+    auto r = p.finish();
+    EXPECT_TRUE(r.status == 1 || r.status == 128 + SIGPIPE) << r.status;
+    EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+    EXPECT_EQ(files_in(d.path()), std::vector<std::string>{"ABC.EXP"});
+  }
+  {
+    SCOPED_TRACE("file size limit");
+    test::TempDir d;
+    test::write_keyed(d.file("ABC.EXP"), experiment());
+    const std::string before = test::read_file(d.file("ABC.EXP"));
+    // Room for the rewritten file and its history record, not for the atom.
+    const std::string limit = "--fsize=" + std::to_string(before.size() + 100);
+    auto r = test::run("/usr/bin/prlimit", {limit, test::bin("dovralt"), "ABC"}, atom("FE"), d.path(), ENV);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, " *** File ABC.EXP: File too large\n")) << r.out;
+    EXPECT_TRUE(has(r.out, RESTORED)) << r.out;
+    EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+    EXPECT_EQ(files_in(d.path()), std::vector<std::string>{"ABC.EXP"});
   }
 }
 

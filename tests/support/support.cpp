@@ -29,6 +29,8 @@ pid_t spawn(const std::string& binary, const std::vector<std::string>& args, con
   if (pipe(in) || pipe(out) || pipe(err)) return -1;
   pid_t pid = fork();
   if (pid == 0) {
+    // As a program started from a shell: the parent ignores a closed pipe, the child must not.
+    signal(SIGPIPE, SIG_DFL);
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -115,6 +117,8 @@ RunResult run_killed_at(const std::function<void()>& body, const std::string& st
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
+    // As a program started from a shell: the parent ignores a closed pipe, the child must not.
+    signal(SIGPIPE, SIG_DFL);
     dup2(in[0], 0);
     dup2(out[1], 1);
     close(in[0]); close(in[1]); close(out[0]); close(out[1]);
@@ -210,6 +214,11 @@ bool Process::wait_for(const std::string& text, int timeout_s) {
 
 void Process::signal(int sig) {
   if (pid_ > 0 && !done_) kill(pid_, sig);
+}
+
+void Process::close_output() {
+  if (out_ >= 0) close(out_);
+  out_ = -1;
 }
 
 RunResult Process::finish(int timeout_s) {

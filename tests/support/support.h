@@ -40,6 +40,8 @@ class Process {
   // Reads its output until the output holds text; false after timeout_s seconds or at its end.
   bool wait_for(const std::string& text, int timeout_s = 30);
   void signal(int sig);
+  // Closes the reading end of its standard output, as a reader of its output that went away.
+  void close_output();
   // Closes its standard input, reads the rest of its output and waits for its end.
   RunResult finish(int timeout_s = 60);
   int pid() const { return pid_; }
