@@ -50,7 +50,13 @@ void on_interrupt(void (*hook)()) {
   sa.sa_handler = on_signal;
   // One interrupt at a time: a second one waits until the first has ended the program.
   sa.sa_mask = interrupt_set();
-  for (int sig : INTERRUPTS) sigaction(sig, &sa, nullptr);
+  for (int sig : INTERRUPTS) {
+    // A signal ignored by whoever started the program (nohup, a background job) stays ignored:
+    // the run was meant to go on through it.
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
   // A write beyond the file size limit fails and is reported like a full disk, instead of
   // killing the program halfway through a change.
   signal(SIGXFSZ, SIG_IGN);

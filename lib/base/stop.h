@@ -23,7 +23,7 @@ void on_stop(std::function<void()> hook);
 // The same, told the exit status.
 void on_stop_status(std::function<void(int status)> hook);
 // SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE run this hook and then end the program by the
-// same signal; SIGXFSZ is ignored, so a write past the file size limit fails as an error. The
+// same signal (one that the program was started ignoring stays ignored); SIGXFSZ is ignored, so a write past the file size limit fails as an error. The
 // hook runs inside a signal handler: async-signal-safe calls only. A stop in progress holds
 // these signals off until the program has ended.
 void on_interrupt(void (*hook)());

@@ -157,6 +157,20 @@ TEST(RunGuard, AnInterruptAtAPromptLeavesTheFileAsItWas) {
   }
 }
 
+// A run started to outlast the terminal (nohup) goes on through a hangup.
+TEST(RunGuard, AnIgnoredHangupDoesNotEndTheRun) {
+  test::TempDir d;
+  test::write_keyed(d.file("ABC.EXP"), experiment());
+  test::Process p("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" ABC", test::bin("dovralt")}, d.path(), ENV);
+  p.send("A\n");
+  ASSERT_TRUE(p.wait_for("Enter the phase no.")) << p.out();
+  p.signal(SIGHUP);
+  p.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
+  auto r = p.finish();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
+}
+
 // Two ends that come from outside the dialogue: the reader of the output goes away (a pager
 // quit early), and a write passes the file size limit.
 TEST(RunGuard, ACutOutputOrAFileSizeLimitEndsTheRunWithTheFileAsItWas) {
