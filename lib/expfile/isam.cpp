@@ -83,6 +83,32 @@ int find_pos(int s, std::string_view k) {
   return lk.pos[static_cast<std::size_t>(it->second)];
 }
 
+// The last position of the list, among the first NREC - 1, whose key is not above KEY; 0 when
+// there is none. Deleted entries (tildes) lie above every other key, so once the list holds
+// them the live keys, still in order, are searched through the map.
+int insert_after(int s, const std::string& key) {
+  IsamSlot& sl = ISAMCOM.slot[s];
+  Lookup& lk = lookups[s];
+  const int n = sl.NREC - 1;
+  if (key[0] == '~') {
+    int j = n;
+    while (j > 0 && key < sl.KEYS[sl.INDX[j]]) --j;
+    return j;
+  }
+  if (!lk.mapped) {
+    int lo = 1, hi = n + 1;  // the first position whose key is above KEY
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (key < sl.KEYS[sl.INDX[mid]]) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo - 1;
+  }
+  auto it = lk.live.upper_bound(key);
+  if (it == lk.live.begin()) return 0;
+  return lk.pos[static_cast<std::size_t>(std::prev(it)->second)];
+}
+
 // The map of live keys, built from the list while the list is still in key order.
 void map_live(int s) {
   IsamSlot& sl = ISAMCOM.slot[s];
@@ -288,12 +314,11 @@ int write_keyed_status(int iunit, std::string_view keyin, std::string_view value
   const int e = sl.NPHYS;
   sl.KEYS[e] = key;
   sl.RECNO[e] = e;
-  int j = sl.NREC - 1;
-  while (j > 0 && key < sl.KEYS[sl.INDX[j]]) {
-    sl.INDX[j + 1] = sl.INDX[j];
-    lk.pos[static_cast<std::size_t>(sl.INDX[j + 1])] = j + 1;
-    --j;
-  }
+  // The new entry goes after the last entry of the list whose key is not above it.
+  const int j = insert_after(s, key);
+  int* ix = sl.INDX.data();  // ix[p - 1] is INDX(p)
+  std::copy_backward(ix + j, ix + sl.NREC - 1, ix + sl.NREC);
+  for (int q = j + 2; q <= sl.NREC; ++q) lk.pos[static_cast<std::size_t>(ix[q - 1])] = q;
   sl.INDX[j + 1] = e;
   lk.pos[static_cast<std::size_t>(e)] = j + 1;
   if (lk.mapped && key != DELETED_KEY) lk.live.emplace(key, e);

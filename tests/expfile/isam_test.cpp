@@ -326,6 +326,10 @@ TEST(KeyedIndex, LookupAgreesWithAScanOfTheList) {
       }
     }
   }
+  // New keys took the places the walk from the end gives them, deleted entries included.
+  auto& s = ISAMCOM.slot[0].UNITS == f.unit ? ISAMCOM.slot[0] : ISAMCOM.slot[1];
+  ASSERT_EQ(s.NREC, static_cast<int>(m.list.size()));
+  for (int p = 1; p <= s.NREC; ++p) EXPECT_EQ(s.INDX[p], m.list[static_cast<std::size_t>(p - 1)]) << p;
 }
 
 TEST(KeyedMisc, RecordLengthOfUnformattedFiles) { EXPECT_EQ(CNVRECL(256), 1024); }
