@@ -62,6 +62,12 @@ void on_interrupt(void (*hook)()) {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+HoldInterrupts::HoldInterrupts() {
+  sigset_t set = interrupt_set();
+  sigprocmask(SIG_BLOCK, &set, &old_);
+}
+HoldInterrupts::~HoldInterrupts() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
 void stop_with(std::string_view text, int status) {
   // The end of the run is not cut short by an interrupt halfway through it.
   sigset_t set = interrupt_set();

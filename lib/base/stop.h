@@ -2,6 +2,8 @@
 // Owns the list of closing hooks of layers that hold devices (plots, recordings).
 // Never returns; a stop that ends a run because of an error exits with status 1.
 #pragma once
+#include <signal.h>
+
 #include <functional>
 #include <string_view>
 
@@ -27,5 +29,17 @@ void on_stop_status(std::function<void(int status)> hook);
 // hook runs inside a signal handler: async-signal-safe calls only. A stop in progress holds
 // these signals off until the program has ended.
 void on_interrupt(void (*hook)());
+// Holds those signals off while it lives, so that a step on disk and the note of it that the
+// hook reads are never parted by an interrupt; one that came meanwhile acts at the end.
+class HoldInterrupts {
+ public:
+  HoldInterrupts();
+  ~HoldInterrupts();
+  HoldInterrupts(const HoldInterrupts&) = delete;
+  HoldInterrupts& operator=(const HoldInterrupts&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 }  // namespace vorn

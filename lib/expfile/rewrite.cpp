@@ -97,8 +97,11 @@ void REWRTEXP(int& iexp, std::string_view disp) {
   int inew = iexp;
   FNDUNIT(inew);
   std::string temp = base + ".NEW";
-  if (int rc = unit_create_unique(inew, temp, KEYED_RECL, target); rc != IO_OK) STPIOERR(rc, inew);
-  run_temp(temp);
+  {
+    HoldInterrupts hold;  // made and noted together, so that an interrupt removes it
+    if (int rc = unit_create_unique(inew, temp, KEYED_RECL, target); rc != IO_OK) STPIOERR(rc, inew);
+    run_temp(temp);
+  }
   int ierr = unit_write_recs(inew, 1, data);
   // Whole on disk before any name changes.
   if (ierr == IO_OK) ierr = unit_sync(inew);
@@ -112,6 +115,7 @@ void REWRTEXP(int& iexp, std::string_view disp) {
   CLOSEISAM(iexp, "KEEP");
   unit_close(iexp);
   if (keep) {
+    HoldInterrupts hold;  // made and noted together, so that an interrupt undoes it
     int rc = os_link(target, backup);
     if (rc != 0 && os_no_hard_links(rc)) rc = os_copy_file(target, backup);
     if (rc != 0) {

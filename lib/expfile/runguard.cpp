@@ -22,6 +22,7 @@ namespace {
 constexpr std::size_t PATHLEN = 4096;
 
 constexpr int READERS = 4;
+constexpr int LATER = 4;  // backups a run makes after its first (a converted file's, then the run's own)
 
 struct Guard {
   OsLock lock[2];               // beside the name given, and beside a link's target
@@ -32,7 +33,8 @@ struct Guard {
   char restored[PATHLEN] = {};  // the lines that say what the undo did
   char removed[PATHLEN] = {};
   char failed[PATHLEN] = {};
-  volatile sig_atomic_t created = 0, armed = 0, temp_live = 0;
+  char later[LATER][PATHLEN] = {};
+  volatile sig_atomic_t created = 0, armed = 0, temp_live = 0, nlater = 0;
   bool hooked = false;
 };
 Guard guard;
@@ -58,12 +60,19 @@ void say(const char* line) {
 void undo_run() {
   if (guard.temp_live) ::unlink(guard.temp);
   guard.temp_live = 0;
+  // Later backups hold states of this run only.
+  for (int i = 0; i < guard.nlater; ++i) ::unlink(guard.later[i]);
+  guard.nlater = 0;
   if (guard.created) {
     ::unlink(guard.target);
     if (guard.armed) ::unlink(guard.backup);
     say(guard.removed);
   } else if (guard.armed) {
-    say(::rename(guard.backup, guard.target) == 0 ? guard.restored : guard.failed);
+    const bool back = ::rename(guard.backup, guard.target) == 0;
+    // Before the rewrite's rename the backup and the file are one file under two names, and a
+    // rename between them changes nothing: the backup's name must go as well.
+    if (back) ::unlink(guard.backup);
+    say(back ? guard.restored : guard.failed);
   }
   guard.created = 0;
   guard.armed = 0;
@@ -117,6 +126,7 @@ void run_lock(const std::string& name, const std::string& file, bool exclusive) 
     on_interrupt(on_interrupted);
   }
   const std::vector<std::string> locks = lock_names(file);
+  HoldInterrupts hold;  // a lock file made is a lock file recorded, so the end removes it
   for (std::size_t i = 0; i < locks.size(); ++i) {
     int rc = os_lock(locks[i], exclusive, guard.lock[i]);
     if (rc == EWOULDBLOCK) {
@@ -164,7 +174,13 @@ void run_created(const std::string& file) {
 }
 
 void run_backup_made(const std::string& backup, const std::string& target, const std::string& shown) {
-  if (guard.armed) return;  // the run's own backup is the first: the file as it was before the run
+  if (guard.armed) {  // the run's own backup is the first: the file as it was before the run
+    if (guard.nlater < LATER) {
+      copy_in(guard.later[guard.nlater], backup);
+      guard.nlater = guard.nlater + 1;
+    }
+    return;
+  }
   copy_in(guard.target, target);
   copy_in(guard.backup, backup);
   copy_in(guard.restored, " *** " + shown + " is restored as it was before this run ***\n");

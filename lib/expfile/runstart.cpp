@@ -85,11 +85,14 @@ void OPNEXP(std::string_view stat, std::string_view /*disp*/, std::string_view f
   const bool create = text_equal(stat, "NEW");
   // An experiment that is only read is not read while another run changes it.
   if (text_equal(stat, "READ") && (ierr = run_lock_reading(name)) != 0) return;
-  ierr = create ? create_keyed(name, iexp) : open_keyed(name, iexp);
+  {
+    HoldInterrupts hold;  // a file created is a file noted, so that an interrupt removes it
+    ierr = create ? create_keyed(name, iexp) : open_keyed(name, iexp);
+    // Created exclusively, so the file is this run's own: a run that fails removes it.
+    if (ierr == 0 && create) run_created(name);
+  }
   if (ierr != 0) return;
   if (create) {
-    // Created exclusively, so the file is this run's own: a run that fails removes it.
-    run_created(name);
     if (int rc = write_new_version(iexp); rc != IO_OK) STPIOERR(rc, iexp);
   }
   const int version = file_version(iexp);

@@ -205,6 +205,58 @@ TEST(RunGuard, ACutOutputOrAFileSizeLimitEndsTheRunWithTheFileAsItWas) {
   }
 }
 
+// An interrupt at the step of a run that makes a file: the lock, a rewrite's new file, the
+// backup, a new experiment. The signal is sent by a tracer as the step's system call is made.
+TEST(RunGuard, AnInterruptAsARunMakesAFileLeavesNoTrace) {
+  const std::string STRACE = "/usr/bin/strace";
+  if (!test::exists(STRACE)) GTEST_SKIP() << "needs strace";
+  struct Step {
+    const char* what;
+    std::string call, text;  // the first call of CALL whose traced line holds TEXT
+    bool existing;
+  } steps[] = {{"lock", "flock", "", true},
+               {"new file of a rewrite", "fchmod", "", true},
+               {"backup", "link", "", true},
+               {"created experiment", "openat", "\"ABC.EXP\", O_RDWR|O_CREAT|O_EXCL", false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::string typed = step.existing ? atom("FE") : "Y\nA title\nX\n";
+    test::TempDir traced;
+    int when = 0;
+    {
+      test::TempDir d;
+      if (step.existing) test::write_keyed(d.file("ABC.EXP"), experiment());
+      test::run(STRACE, {"-o", traced.file("trace"), "-e", "trace=" + step.call, test::bin("dovralt"), "ABC"}, typed,
+                d.path(), ENV);
+      int n = 0;
+      for (const auto& line : test::lines(test::read_file(traced.file("trace")))) {
+        if (line.rfind(step.call + "(", 0) != 0) continue;
+        ++n;
+        if (line.find(step.text) != std::string::npos) {
+          when = n;
+          break;
+        }
+      }
+    }
+    ASSERT_GT(when, 0);
+    test::TempDir d;
+    if (step.existing) test::write_keyed(d.file("ABC.EXP"), experiment());
+    const std::string before = step.existing ? test::read_file(d.file("ABC.EXP")) : "";
+    auto r = test::run(STRACE,
+                       {"-o", "/dev/null", "-e", "trace=" + step.call, "-e",
+                        "inject=" + step.call + ":signal=SIGINT:when=" + std::to_string(when), test::bin("dovralt"),
+                        "ABC"},
+                       typed, d.path(), ENV);
+    EXPECT_TRUE(r.status == 1 || r.status == 128 + SIGINT) << r.status << r.out;
+    if (step.existing) {
+      EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+      EXPECT_EQ(files_in(d.path()), std::vector<std::string>{"ABC.EXP"});
+    } else {
+      EXPECT_EQ(files_in(d.path()), std::vector<std::string>{});
+    }
+  }
+}
+
 // A small file system of its own (root only): a full disk at chosen moments.
 class SmallDisk {
  public:

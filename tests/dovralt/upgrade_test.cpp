@@ -86,6 +86,21 @@ TEST(Upgrade, VersionZeroAtomTypesComeFromTheAtomDataFile) {
   for (const auto& line : recs) EXPECT_NE(line.substr(0, 10), " EXPR FFAC") << line;
 }
 
+// The converted file is kept as a backup too before the command; a run that then fails leaves
+// only the file as it was, and no backup of a state that never stood under the experiment's name.
+TEST(Upgrade, ARunThatFailsAfterTheConversionLeavesNoBackup) {
+  test::TempDir d;
+  test::write_keyed(d.file("ABC.EXP"), {rec(DESCR, "  Old"), rec(VERSION, "    5"), rec(LAST, "  Last")});
+  const std::string before = test::read_file(d.file("ABC.EXP"));
+  auto r = dovralt(d, "");  // the input ends at the command prompt
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "The EXP file was converted to version 6\n")) << r.out;
+  EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(d.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"ABC.EXP"});
+}
+
 // A large file, so that the conversion takes long enough to be killed in the middle of it.
 std::vector<std::string> many_histograms() {
   std::vector<std::string> lines = {rec(DESCR, "  Old"), rec(VERSION, "    5"), rec(" EXPR  NHST ", "   99"),
