@@ -203,7 +203,8 @@ int os_lock(const std::string& path, bool exclusive, OsLock& lock) {
   // The holder removes the file when it is done: a lock taken on a file that has since lost
   // its name is worth nothing, so the name is checked again after locking.
   for (;;) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A link planted under the name is not followed: the lock would make a file where it points.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return errno;
     if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
       int e = errno;

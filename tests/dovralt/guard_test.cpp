@@ -427,6 +427,18 @@ TEST(RunGuard, DanglingLinksLeftBehindDoNotStopARun) {
   EXPECT_TRUE(std::filesystem::is_symlink(d.file("ABC.O01")));
 }
 
+TEST(RunGuard, ALockFileThatIsALinkIsNotFollowed) {
+  test::TempDir outside, d;
+  test::write_keyed(d.file("ABC.EXP"), experiment());
+  const std::string before = test::read_file(d.file("ABC.EXP"));
+  std::filesystem::create_symlink(outside.file("made"), d.file("ABC.LCK"));
+  auto r = test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, " *** ERROR - Experiment ABC cannot be locked: ABC.LCK - ")) << r.out;
+  EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+  EXPECT_EQ(files_in(outside.path()), std::vector<std::string>{});
+}
+
 TEST(RunGuard, ANameWithABlankIsRefused) {
   for (const char* name : {"abc 2", " abc", ""}) {
     SCOPED_TRACE(name);
