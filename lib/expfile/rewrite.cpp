@@ -38,16 +38,16 @@ std::string next_backup(const std::string& base) {
 
 // The new file's records: every live record from "      DESCR " on, in key order. Of records
 // with equal keys (a file edited by hand) only the first is kept: it is the one every read has
-// seen. A file without a layout version gets the record a new file starts with. False when the
+// seen. A file without a layout version keeps having none: it is of version 0 until it has been
+// converted, also when a run is killed between this copy and the conversion. False when the
 // copy lacks the last record.
 bool new_records(int iexp, std::string& data) {
   std::string_view copied;
-  bool version = false, last = false;
+  bool last = false;
   data.reserve(static_cast<std::size_t>(unit_nrec(iexp) + 1) * KEYED_RECL);
   for_each_from(iexp, "      DESCR ", [&](std::string_view key, std::string_view value) {
     if (is_blank(key) || key == copied) return IO_OK;
     copied = key;
-    version = version || key == "     VERSION";
     last = last || key == "ZZZZZZZZZZZZ";
     // As WRITEXP takes a value: trailing NULs are not part of it; the record is blank-padded.
     const std::size_t at = data.size();
@@ -57,7 +57,6 @@ bool new_records(int iexp, std::string& data) {
     data.append("\r\n");
     return IO_OK;
   });
-  if (!version) data += keyed_record("     VERSION", new_version_value());
   return last;
 }
 

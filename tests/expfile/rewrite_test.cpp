@@ -102,6 +102,14 @@ TEST(Rewrite, LeftoverNewFileIsReplaced) {
   EXPECT_EQ(f.records().size(), 4u);
 }
 
+// The rewrite that keeps a file of version 0 as a backup comes before its conversion: the copy
+// must not say that it has been converted.
+TEST(Rewrite, AFileWithoutALayoutVersionStaysWithoutOne) {
+  KeyedFile f({rec(DESCR, "  T"), rec(" EXPR  NATYP", "    1"), rec(LAST)});
+  REWRTEXP(f.unit, "KEEP");
+  EXPECT_EQ(test::keyed_value(f.records(), VERSION), "<missing>");
+}
+
 TEST(Rewrite, AFileWithoutTitleIsNotCopied) {
   KeyedFile f({rec(VERSION, "    6"), rec(LAST, "  Last EXP file record")});
   const std::string before = test::read_file(f.path());
