@@ -86,26 +86,39 @@ void step_background(int iexp) {
   for (int n = 1; n <= nhst; ++n) {
     if (htyp[n][0] != 'P') continue;
     const std::string h = HSTKEY(n);
-    std::string v1, v2;
-    // The new count record is written last: once it is there the histogram is converted.
-    if (exists(iexp, h + "BAKGD ") || read_exact(iexp, h + "BAKGD1", v1) != 0) continue;
+    std::string v0, v1, v2;
+    if (read_exact(iexp, h + "BAKGD1", v1) != 0) continue;
+    const bool have2 = read_exact(iexp, h + "BAKGD2", v2) == 0;
+    // A run killed halfway is repeated on what it left. The records are written in the order
+    // count, first, second: each keeps what the next one writes over (the count and flags of the
+    // old first record, the fourth coefficient of the old second one). The first and second are
+    // known converted by their form: an E15.6 number has its point in its fifth column, the old
+    // first record has a blank column 50 and the old second (E15.4) a blank column 5.
+    const bool first_new = v1[49] == '.', second_new = have2 && v2[4] == '.';
     std::array<float, 9> c{};  // 1-based; an old count above 6 has no coefficients past 6
     int ncoef = 0;
-    if (!layout_read("(3E15.6,I3)", v1, c[1], c[2], c[3], ncoef)) {
-      unit_write(6, "(3A)", " *** Background record ", h + "BAKGD1", " does not read - left as it is ***");
-      continue;
+    if (read_exact(iexp, h + "BAKGD ", v0) == 0) {
+      if (!layout_read("(5X,I5)", v0, ncoef)) ncoef = 0;
+    } else {
+      if (!layout_read("(3E15.6,I3)", v1, c[1], c[2], c[3], ncoef)) {
+        unit_write(6, "(3A)", " *** Background record ", h + "BAKGD1", " does not read - left as it is ***");
+        continue;
+      }
+      const std::string flag = cols(v1, 51, 51), further = cols(v1, 61, 61);
+      int damp = 0;
+      if (!layout_read("(I1)", cols(v1, 56, 56), damp)) damp = 0;
+      WRITEXP(iexp, h + "BAKGD ", layout_write("(2I5,4X,A1,I5,4X,A)", 1, ncoef, flag, damp, further));
     }
-    const std::string flag = cols(v1, 51, 51), further = cols(v1, 61, 61);
-    int damp = 0;
-    if (!layout_read("(I1)", cols(v1, 56, 56), damp)) damp = 0;
-    if (read_exact(iexp, h + "BAKGD2", v2) == 0 && !layout_read("(3E15.4)", v2, c[4], c[5], c[6])) c[4] = c[5] = c[6] = 0;
-    if (ncoef > 4) {
+    if (have2 && !second_new && !layout_read("(3E15.4)", v2, c[4], c[5], c[6])) c[4] = c[5] = c[6] = 0;
+    if (!first_new) {
+      if (!layout_read("(3E15.6)", v1, c[1], c[2], c[3])) c[1] = c[2] = c[3] = 0;
+      WRITEXP(iexp, h + "BAKGD1", layout_write("(4E15.6)", c[1], c[2], c[3], c[4]));
+    }
+    if (ncoef > 4 && !second_new) {
       OutList out;
       for (int i = 5; i <= std::min(ncoef, 8); ++i) out.add(c[static_cast<std::size_t>(i)]);
       WRITEXP(iexp, h + "BAKGD2", layout_records("(4E15.6)", out).front());
     }
-    WRITEXP(iexp, h + "BAKGD1", layout_write("(4E15.6)", c[1], c[2], c[3], c[4]));
-    WRITEXP(iexp, h + "BAKGD ", layout_write("(2I5,4X,A1,I5,4X,A)", 1, ncoef, flag, damp, further));
   }
 }
 

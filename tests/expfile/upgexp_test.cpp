@@ -118,6 +118,35 @@ TEST(Upgrade, VersionOneBackgroundSplitsCountAndCoefficients) {
   EXPECT_EQ(r.at("HST  1BAKGD2"), trim_right(layout_write("(4E15.6)", 5.0f)));
 }
 
+// A conversion cut short after any write of the background step (the next write fails, as a
+// killed run would have stopped there) is completed by running it again.
+TEST(Upgrade, ABackgroundStepCutShortIsCompletedByRunningItAgain) {
+  const std::vector<std::string> lines = {
+      NHST1P, HTYP1P, rec("HST  1BAKGD1", layout_write("(3E15.6,I3,2X,A1,4X,I1,4X,A)", 1.0f, 2.0f, 3.0f, 6, "Y", 2, "N")),
+      rec("HST  1BAKGD2", layout_write("(3E15.4)", 4.0f, 5.0f, 6.0f))};
+  Records whole;
+  {
+    KeyedFile f(lines);
+    int iver = 1;
+    upgrade(f, iver);
+    whole = live(f);
+  }
+  for (int cut = 1; cut <= 3; ++cut) {
+    SCOPED_TRACE(cut);
+    KeyedFile f(lines);
+    int iver = 1;
+    EXPECT_STOP(
+        {
+          units_fail_write_after(cut);
+          UPGEXP(f.unit, iver);
+        },
+        1, "No space left on device");
+    iver = 1;
+    upgrade(f, iver);
+    EXPECT_EQ(live(f), whole);
+  }
+}
+
 int setups = 0;
 std::string setup_names;
 void record_setup(int, const std::string& name) {
