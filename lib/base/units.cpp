@@ -94,6 +94,9 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
     char tmpl[] = "/tmp/vornXXXXXX";
     int fd = mkstemp(tmpl);
     if (fd < 0) return IO_ERR;
+    // Nameless from the start: no end of the program, an interrupt or a kill included, leaves
+    // it behind.
+    ::unlink(tmpl);
     path = tmpl;
     u.scratch = true;
     if (access == Access::Direct) {
@@ -102,7 +105,6 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
       u.fp = fdopen(fd, "w+");
       if (!u.fp) {
         close(fd);
-        unlink(tmpl);
         return IO_ERR;
       }
     }
@@ -208,7 +210,7 @@ int unit_close(int unit, CloseStatus status) {
   int rc = IO_OK;
   if (u->fp && std::fclose(u->fp) != 0) rc = IO_ERR;
   if (u->fd >= 0 && ::close(u->fd) != 0) rc = IO_ERR;
-  if (status == CloseStatus::Delete || u->scratch) ::unlink(u->name.c_str());
+  if (status == CloseStatus::Delete && !u->scratch) ::unlink(u->name.c_str());
   table().erase(unit);
   return rc;
 }

@@ -107,10 +107,16 @@ TEST(Units, SequentialWriteEndsTheFileAndNewIsExclusive) {
   EXPECT_FALSE(os_file_exists(d.file("target")));
 }
 
+// A scratch file has no name while it is open, so not even a program killed with it open
+// leaves it behind; it reads back what was written.
 TEST(Units, ScratchIsPrivateAndRemoved) {
   ASSERT_EQ(unit_open(15, "", FileStatus::Scratch, Access::Direct, 82), IO_OK);
   std::string name = unit_name(15);
-  EXPECT_TRUE(os_file_exists(name));
+  EXPECT_FALSE(os_file_exists(name));
+  ASSERT_EQ(unit_write_rec(15, 2, "second"), IO_OK);
+  std::string rec;
+  ASSERT_EQ(unit_read_rec(15, 2, rec), IO_OK);
+  EXPECT_EQ(rec.substr(0, 6), "second");
   unit_close(15);
   EXPECT_FALSE(os_file_exists(name));
 }

@@ -219,10 +219,10 @@ TEST_F(RawFile, SizeDecidesTheRecordForm) {
   std::string rec;
   ASSERT_EQ(read_raw_record(unit, 3, rec), IO_OK);
   EXPECT_EQ(rec, fit("5 6", 80));
-  // the scratch copy is private and goes with its unit
+  // the scratch copy is private: it has no name while its unit is open, and goes with it
   std::string scratch = unit_name(unit);
   EXPECT_NE(scratch.find("/tmp/"), std::string::npos);
-  EXPECT_TRUE(os_file_exists(scratch));
+  EXPECT_FALSE(os_file_exists(scratch));
   unit_close(unit);
   EXPECT_FALSE(os_file_exists(scratch));
   int missing = 20, ierr = 0;
