@@ -4,7 +4,7 @@
 #include <complex>
 
 #include "programs/tanquil/profiles/shapes.h"
-#include "tests/profiles/special_table.h"
+#include "tests/profiles/errfun_table.h"
 
 namespace vorn {
 namespace {
