@@ -130,6 +130,11 @@ void list_ff_table(const FFTable& t) {
     for (const std::string& l : layout_records("(5(F6.3,F8.3))", pts)) unit_write_line(6, l);
 }
 
+void list_ff_coefficients(const Array1<float>& coef) {
+  unit_write(6, "(A,4F10.5)", " A1,B1,A2,B2  =", coef[1], coef[2], coef[3], coef[4]);
+  unit_write(6, "(A,5F10.5)", " A3,B3,A4,B4,C=", coef[5], coef[6], coef[7], coef[8], coef[9]);
+}
+
 void read_ff_file(FFTable& t, bool magnetic) {
   std::string name = blanks(80);
   int unit = 10;

@@ -57,11 +57,6 @@ void choose_type(int iexp, Magnetic& m) {
     ff_say(" No <j2> form factor information for " + m.label + " is present.");
 }
 
-void coefficient_lines(const Array1<float>& c) {
-  unit_write(6, "(A,4F10.5)", " A1,B1,A2,B2  =", c[1], c[2], c[3], c[4]);
-  unit_write(6, "(A,5F10.5)", " A3,B3,A4,B4,C=", c[5], c[6], c[7], c[8], c[9]);
-}
-
 void list_magnetic(const Magnetic& m) {
   ff_say(" <j0> F-factor is expressed in the form : ");
   ff_say(" A(I)*EXP(-B(I)*SQ) + C , I=1 to 4");
@@ -69,11 +64,11 @@ void list_magnetic(const Magnetic& m) {
   ff_say(" [A(I)*EXP(-B(I)*SQ) + C]*SQ , I=1 to 4");
   ff_say(" where SQ is (Sin theta/lambda)**2 ");
   ff_say(" <j0> Magnetic form-factor coeffs. for " + m.label + " are");
-  coefficient_lines(m.j0);
+  list_ff_coefficients(m.j0);
   const float mff0 = m.j0[1] + m.j0[3] + m.j0[5] + m.j0[7] + m.j0[9];
   unit_write(6, "(A,F10.5)", " mff(0) = ", mff0);
   ff_say(" <j2> Magnetic form-factor coeffs. for " + m.label + " are");
-  coefficient_lines(m.j2);
+  list_ff_coefficients(m.j2);
   unit_write(6, "(A,F6.2)", " Lande g factor = ", m.g);
 }
 

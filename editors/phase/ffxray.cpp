@@ -51,8 +51,7 @@ void list_xray(const FFType& t, const Array1<float>& coef, const FFTable& table)
   ff_say(" A(I)*EXP(-B(I)*SQ) + C , I=1 to 4");
   ff_say(" where SQ is (Sin theta/lambda)**2 ");
   ff_say(" X-ray form-factor coeffs.  for " + cols(t.label, 1, 2) + " are");
-  unit_write(6, "(A,4F10.5)", " A1,B1,A2,B2  =", coef[1], coef[2], coef[3], coef[4]);
-  unit_write(6, "(A,5F10.5)", " A3,B3,A4,B4,C=", coef[5], coef[6], coef[7], coef[8], coef[9]);
+  list_ff_coefficients(coef);
   const float ff0 = coef[1] + coef[3] + coef[5] + coef[7] + coef[9];
   unit_write(6, "(A,F10.5)", " ff(0) = ", ff0);
 }

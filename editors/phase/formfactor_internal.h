@@ -40,6 +40,9 @@ void read_ff_file(FFTable& t, bool magnetic);
 // one answer line can hold them all.
 void ask_ff_coefficients(Array1<float>& coef, const std::string& tag);
 
+// The two listing lines of the nine coefficients A1, B1, ... A4, B4, C.
+void list_ff_coefficients(const Array1<float>& coef);
+
 // The nine coefficients A1, B1, ... A4, B4, C at s = sin theta/lambda.
 float ff_value(const Array1<float>& coef, float s);
 
