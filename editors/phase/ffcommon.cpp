@@ -193,4 +193,12 @@ void plot_ff(const std::string& title1, const std::string& title2, std::string_v
           Array1<int>());
 }
 
+void plot_model(const std::string& title1, std::string_view ylab, const Array1<float>& x, const Array1<float>& y,
+                float xmax, const FFTable& table, int iflag) {
+  if (table.N > 0)
+    plot_ff(title1, "Observed values and calculated curve", ylab, x, y, x.size(), 0.0f, xmax, &table, iflag);
+  else
+    plot_ff(title1, "Calculated curve", ylab, x, y, x.size(), 0.0f, xmax, nullptr, 5);
+}
+
 }  // namespace vorn

@@ -118,10 +118,7 @@ void EDTMFF(int IEXP) {
           f[i] = magnetic_ff(m.j0, m.j2, m.g, s[i]);
         }
         const std::string title1 = "Magnetic form factor for " + m.label;
-        if (table.N > 0)
-          plot_ff(title1, "Observed values and calculated curve", "Mag. scat. fac.", s, f, 100, 0.0f, 0.99f, &table, 5);
-        else
-          plot_ff(title1, "Calculated curve", "Mag. scat. fac.", s, f, 100, 0.0f, 0.99f, nullptr, 5);
+        plot_model(title1, "Mag. scat. fac.", s, f, 0.99f, table, 5);
         break;
       }
       case 'R': read_ff_file(table, true); break;

@@ -76,10 +76,7 @@ void plot_xray(const FFType& t, const Array1<float>& coef, const FFTable& table)
     s[i] = 0.02f * static_cast<float>(i - 1);
     f[i] = ff_value(coef, s[i]);
   }
-  if (table.N > 0)
-    plot_ff(title1, "Observed values and calculated curve", "X-ray scat. fac.", s, f, 100, 0.0f, 1.98f, &table, 4);
-  else
-    plot_ff(title1, "Calculated curve", "X-ray scat. fac.", s, f, 100, 0.0f, 1.98f, nullptr, 5);
+  plot_model(title1, "X-ray scat. fac.", s, f, 1.98f, table, 4);
 }
 
 }  // namespace

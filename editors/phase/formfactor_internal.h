@@ -54,4 +54,9 @@ float magnetic_ff(const Array1<float>& j0, const Array1<float>& j2, float g, flo
 void plot_ff(const std::string& title1, const std::string& title2, std::string_view ylab, const Array1<float>& x,
              const Array1<float>& y, int n, float xmin, float xmax, const FFTable* table, int iflag);
 
+// The model curve (X, Y, all their points) from 0 to XMAX, titled and drawn with the table's
+// points (plot flag IFLAG) when the table has any, alone otherwise.
+void plot_model(const std::string& title1, std::string_view ylab, const Array1<float>& x, const Array1<float>& y,
+                float xmax, const FFTable& table, int iflag);
+
 }  // namespace vorn
