@@ -217,7 +217,10 @@ void LSTCONS(std::string_view KEY, const Constraints& C) {
 }
 
 void INSCONS(int PHASED, Constraints& C, std::string_view ITEM) {
-  if (C.NCON >= MAXCONS) return;  // the callers refuse the 100th constraint themselves
+  if (C.NCON >= MAXCONS) {
+    say(" No more constraints of this type can be used");
+    return;
+  }
   const int i = ++C.NCON;
   blank_constraint(C, i);
   const std::string phase_prompt =
@@ -336,12 +339,7 @@ void EDTCONS(int IEXP, int /*NHST*/, const Array1<std::string>& /*HTYP*/, std::s
         else
           say(" There are no constraints for " + name + " coefficients");
         break;
-      case 'I':
-        if (list->NCON >= MAXCONS)
-          say(" No more constraints of this type can be used");
-        else
-          INSCONS(0, *list, "histogram");
-        break;
+      case 'I': INSCONS(0, *list, "histogram"); break;
       case 'D': DELCONS(*list); break;
       case 'H': HLPCONS(0); break;
       case 'X': WRCONS(IEXP, key, *list); return;

@@ -33,7 +33,7 @@ void WRCONS(int IEXP, std::string_view KEY, const Constraints& C);
 // List the constraints on the terminal, three terms a line.
 void LSTCONS(std::string_view KEY, const Constraints& C);
 // Add one constraint, asking its terms. PHASED 1: each term has a part named ITEM (e.g.
-// "phase") before the histogram part. The caller refuses the 100th constraint.
+// "phase") before the histogram part. A full list is refused with a message.
 void INSCONS(int PHASED, Constraints& C, std::string_view ITEM);
 // Ask a selection of constraints and delete them, renumbering the rest.
 void DELCONS(Constraints& C);

@@ -81,10 +81,7 @@ void EDTPFCNS(int IEXP) {
         break;
       }
       case 'I':
-        if (list->NCON >= MAXCONS)
-          say(" No more constraints of this type can be used");
-        else
-          INSCONS(1, *list, "phase");
+        INSCONS(1, *list, "phase");
         WRCONS(IEXP, list_key(p), *list);
         next = 'L';
         break;

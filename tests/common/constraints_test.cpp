@@ -248,6 +248,16 @@ TEST_F(Inscons, TwentySevenTermsEndTheConstraintByThemselves) {
             std::string::npos);
 }
 
+TEST_F(Inscons, AFullListIsRefusedWithoutAQuestion) {
+  type("1 1\n");
+  Constraints list;
+  list.NCON = MAXCONS;
+  INSCONS(0, list, "phase");
+  const std::string shown = look();
+  EXPECT_EQ(list.NCON, MAXCONS);
+  EXPECT_EQ(shown, " No more constraints of this type can be used\n");
+}
+
 class Delcons : public Screen {};
 
 TEST_F(Delcons, SelectionsAndRenumbering) {
