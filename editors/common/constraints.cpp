@@ -28,7 +28,7 @@ void say(std::string_view text) { unit_write(SCREEN, "(A)", text); }
 
 std::string prefix_of(std::string_view key) { return fit(key, 9); }
 std::string count_key(const std::string& prefix) { return prefix + "   "; }
-std::string continuation_key(const std::string& prefix, int j) { return prefix + "  " + std::to_string(j); }
+std::string continuation_key(const std::string& prefix, int j) { return prefix + layout_write("(I3)", j); }
 std::string term_key(const std::string& prefix, int i, int m) {
   return prefix + layout_write("(I2,I1)", i, m);
 }

@@ -294,7 +294,7 @@ void EDTEXC(int IEXP, int IHST, std::string_view HTYPE) {
   const std::string units = r.type == 'T' ? "msec" : r.type == 'E' ? "keV " : "deg ";
   const std::string limit = r.type == 'T' ? "first" : "last";
   const std::string first = layout_write("('Enter tmin & tmax in ',A,' for excluded region')", units);
-  const std::string second = first.substr(0, 6) + first.substr(13, 32);
+  const std::string second = layout_write("('Enter tmax in ',A,' for excluded region')", units);
   std::string value;
   read_exact(IEXP, r.hst + "I ITYP", value);
   layout_read("(5X,2F10.0)", value, r.tmin, r.tmax);

@@ -231,6 +231,9 @@ TEST_F(Sub, ExcludedRegions) {
   const RegionCase cases[] = {
       {"time of flight: an insertion below the data starts at region 1's top", "PNT ", tof, "I 1 3\nX\n",
        {{0, 2.5}, {25, 1000}}, {{0, 2.5}, {2.5, 3}, {25, 1000}}},
+      {"the two ends asked one a line", "PNT ", tof, "I\n1\n3\nX\n", {{0, 2.5}, {25, 1000}},
+       {{0, 2.5}, {2.5, 3}, {25, 1000}},
+       " Enter tmin & tmax in msec for excluded region > Enter tmax in msec for excluded region >"},
       {"time of flight: an insertion above the data starts at its limit", "PNT ", tof, "I 30 40\nX\n",
        {{0, 2.5}, {25, 1000}}, {{0, 2.5}, {25, 40}, {25, 1000}}},
       {"constant wavelength: region 1 widened", "PNC ", cw, "C 1 0 8\nX\n", {{0, 5}, {150, 1000}},
