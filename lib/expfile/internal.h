@@ -27,6 +27,8 @@ int open_keyed(const std::string& fname, int& iunit);
 // ---- the guard of a run ----
 // A file name without its final ".EXP": the stem of its backups, lock and rewrites.
 std::string experiment_base(const std::string& file);
+// The file an experiment's name stands for: a link's target, else (a dangling link too) the name.
+std::string experiment_target(const std::string& file);
 // Takes the run's lock on experiment NAME (file NAME.EXP, and a link's target) before anything
 // is read; another run holding it stops this one with the in-use line. Installs the undo that a
 // failed or interrupted run does.

@@ -49,12 +49,8 @@ bool new_records(int iexp, std::string& data) {
     if (is_blank(key) || key == copied) return IO_OK;
     copied = key;
     last = last || key == "ZZZZZZZZZZZZ";
-    // As WRITEXP takes a value: trailing NULs are not part of it; the record is blank-padded.
-    const std::size_t at = data.size();
-    data.append(key);
-    data.append(value.substr(0, static_cast<std::size_t>(len_trim_nul(value))));
-    data.append(static_cast<std::size_t>(KEYED_LINE) - (data.size() - at), ' ');
-    data.append("\r\n");
+    // As WRITEXP takes a value: trailing NULs are not part of it.
+    data += keyed_record(key, value.substr(0, static_cast<std::size_t>(len_trim_nul(value))));
     return IO_OK;
   });
   return last;
@@ -71,8 +67,7 @@ void REWRTEXP(int& iexp, std::string_view disp) {
   const bool direct = unit_recl(iexp) > 0;
   // A link is followed: the file is rewritten where it lies, with its backups beside it, and
   // the link stays as it is.
-  std::string target = os_link_target(name);
-  if (target.empty()) target = name;
+  const std::string target = experiment_target(name);
   // The last ".EXP" ends the experiment name: a typed name 'A.EXP' opens A.EXP.EXP, whose
   // backups must not mix with those of A.EXP.
   const std::string base = experiment_base(target);

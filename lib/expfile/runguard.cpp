@@ -94,9 +94,9 @@ std::string strip_exp(const std::string& file) {
 
 // The lock files of an experiment file: beside its name, and beside a link's target.
 std::vector<std::string> lock_names(const std::string& file) {
-  const std::string target = os_link_target(file);
+  const std::string target = experiment_target(file);
   std::vector<std::string> locks = {strip_exp(file) + ".LCK"};
-  if (!target.empty() && target != file) locks.push_back(strip_exp(target) + ".LCK");
+  if (target != file) locks.push_back(strip_exp(target) + ".LCK");
   return locks;
 }
 
@@ -112,6 +112,11 @@ void remove_leftovers(const std::string& base) {
 }  // namespace
 
 std::string experiment_base(const std::string& file) { return strip_exp(file); }
+
+std::string experiment_target(const std::string& file) {
+  const std::string target = os_link_target(file);
+  return target.empty() ? file : target;
+}
 
 void run_lock(const std::string& name, const std::string& file, bool exclusive) {
   if (!guard.hooked) {
@@ -139,10 +144,7 @@ void run_lock(const std::string& name, const std::string& file, bool exclusive) 
       stop_error();
     }
   }
-  if (exclusive) {
-    const std::string target = os_link_target(file);
-    remove_leftovers(strip_exp(target.empty() ? file : target));
-  }
+  if (exclusive) remove_leftovers(strip_exp(experiment_target(file)));
 }
 
 int run_lock_reading(const std::string& file) {

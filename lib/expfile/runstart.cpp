@@ -30,8 +30,7 @@ bool answered_yes(std::string answer) {
 // A run that will write refuses a file that it may not write, before anything is changed.
 // The permission bits are tested, not only access: root may write anything.
 void refuse_protected(const std::string& file) {
-  std::string target = os_link_target(file);
-  if (target.empty()) target = file;
+  const std::string target = experiment_target(file);
   const int mode = os_file_mode(target);
   if (mode >= 0 && (mode & 0222) == 0) {
     unit_write(6, "(3A)", " *** ERROR - File ", file, " is write-protected (no one may write it); it is left unchanged ***");
