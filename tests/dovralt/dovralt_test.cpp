@@ -21,14 +21,9 @@ std::vector<std::string> keys_of(const std::vector<std::string>& recs) {
   return k;
 }
 
-std::vector<std::string> files_in(const test::TempDir& d) {
-  std::vector<std::string> names;
-  for (auto& e : std::filesystem::directory_iterator(d.path())) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> files_in(const test::TempDir& d) { return test::files_in(d.path()); }
 
-bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+using test::has;
 
 test::RunResult dovralt(const test::TempDir& d, const std::vector<std::string>& args, const std::string& input) {
   return test::run(test::bin("dovralt"), args, input, d.path());

@@ -46,14 +46,8 @@ std::vector<std::string> experiment(int pad = 0) {
 std::string atom(const std::string& type) { return "A\n1\n1\n" + type + " 0.1 0.2 0.3 1 / I 0.02\n"; }
 const std::string PHASE = "P\nCorundum\nR -3 c\n4.76 4.76 12.99 90 90 120\n4.76 12.99\n";
 
-std::vector<std::string> files_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+using test::files_in;
+using test::has;
 
 // Atom types in phase 1.
 std::vector<std::string> atoms(const std::vector<std::string>& recs) {

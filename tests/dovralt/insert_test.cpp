@@ -6,7 +6,7 @@
 namespace vorn {
 namespace {
 
-bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+using test::has;
 
 // The whole 80-character record of KEY; empty when absent.
 std::string record(const std::vector<std::string>& recs, const std::string& key) {

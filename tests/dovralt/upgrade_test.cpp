@@ -19,7 +19,7 @@ using test::rec;
 
 const std::string DESCR = "      DESCR ", VERSION = "     VERSION", LAST = "ZZZZZZZZZZZZ";
 
-bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+using test::has;
 
 test::RunResult dovralt(const test::TempDir& d, const std::string& input) {
   return test::run(test::bin("dovralt"), {"abc"}, input, d.path(), {{"VORN", VORN_TEST_SOURCE_DIR}});

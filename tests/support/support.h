@@ -82,6 +82,10 @@ std::string keyed_value(const std::vector<std::string>& recs, const std::string&
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 bool exists(const std::string& path);
+// Whether OUT holds TEXT anywhere.
+bool has(const std::string& out, const std::string& text);
+// The names in a directory, sorted.
+std::vector<std::string> files_in(const std::string& dir);
 std::vector<std::string> lines(const std::string& text);
 // Replace digits with '9' inside the given columns of a line (dates).
 std::string mask_digits(std::string s);
