@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
@@ -67,8 +68,9 @@ bool maxwellian(const SpectrumCoefs& A, float t, float& term) {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i - 1); }
 
-int count_of(int n, std::size_t a, std::size_t b) {
-  return static_cast<int>(std::clamp<long long>(n, 0, static_cast<long long>(std::min(a, b))));
+// N limited to 0..the smallest of the arrays' sizes.
+int count_of(int n, std::initializer_list<std::size_t> sizes) {
+  return static_cast<int>(std::clamp<long long>(n, 0, static_cast<long long>(std::min(sizes))));
 }
 
 }  // namespace
@@ -99,7 +101,7 @@ float CALCINCS(int ITYP, float T, const SpectrumCoefs& A) {
 
 void CALCINCW(int ITYP, const SpectrumCoefs& A, float TMIN, float TMAX, int N, std::span<const float> X,
               std::span<float> WINC) {
-  const int n = count_of(N, X.size(), WINC.size());
+  const int n = count_of(N, {X.size(), WINC.size()});
   for (int i = 1; i <= n; ++i) {
     const float x = X[at(i)];
     float w = 0.0f;
@@ -115,8 +117,7 @@ void CNVPAT(std::string_view HTYPE, int IDSP, int NOINC, float DIFC, float DIFA,
             std::span<const float> X, std::span<const float> Y, std::span<const float> WINC, std::span<float> XOUT,
             std::span<float> YOUT, float& XMIN, float& XMAX) {
   const char kind = cols(HTYPE, 3, 3)[0];
-  const int n = std::min({count_of(N, X.size(), Y.size()), count_of(N, WINC.size(), XOUT.size()),
-                          count_of(N, YOUT.size(), YOUT.size())});
+  const int n = count_of(N, {X.size(), Y.size(), WINC.size(), XOUT.size(), YOUT.size()});
   for (int i = 1; i <= n; ++i) {
     const float x = X[at(i)];
     float out = x;
@@ -143,8 +144,8 @@ void CNVPAT(std::string_view HTYPE, int IDSP, int NOINC, float DIFC, float DIFA,
 void CMPRPAT(std::string_view HTYPE, int N, std::span<const float> Y, std::span<const float> X, int& M,
              std::span<float> YC, std::span<float> XC) {
   const bool tof = cols(HTYPE, 3, 3) == "T";
-  const int n = count_of(N, X.size(), Y.size());
-  const int cap = count_of(M, YC.size(), XC.size());
+  const int n = count_of(N, {X.size(), Y.size()});
+  const int cap = count_of(M, {YC.size(), XC.size()});
   int g = 1, made = 0;
   if (cap > 0) {
     g = std::max((n - 1) / cap + 1, 1);
@@ -188,7 +189,7 @@ void WRPATTXT(std::string_view HTYPE, std::string_view WHAT, int N, std::span<co
     unit_write_line(6, " *** The file " + path + " cannot be opened ***");
   }
   const char kind = cols(HTYPE, 3, 3)[0];
-  const int n = std::min(count_of(N, X.size(), Y.size()), count_of(N, WINC.size(), WINC.size()));
+  const int n = count_of(N, {X.size(), Y.size(), WINC.size()});
   if (kind == 'T') {
     unit_write(unit, "(4A16)", "TOF,ms   ", "YO,counts   ", "YI,counts   ", "CHWDT,ns   ");
     for (int i = 1; i <= n - 1; ++i) {

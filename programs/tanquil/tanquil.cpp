@@ -103,7 +103,7 @@ void choose_cw_set(TanquilRun& t) {
 
 // The constants of set ISET for the bank just read, as the kind of data has them.
 void read_constants(TanquilRun& t) {
-  const std::string kind = t.HTYPE.substr(1, 2);
+  const std::string kind = cols(t.HTYPE, 2, 3);
   std::string& line2 = t.PTITLE[1];
   if (kind_of(t) == 'T') {
     read_set(t, " ICONS", "(3F10.0)", t.DIFC, t.DIFA, t.ZERO);

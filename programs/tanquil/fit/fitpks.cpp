@@ -127,10 +127,13 @@ void intensity_only(int p) {
 }
 
 // ---- instrument profile function ----
-// Reads profile function `which` (key column 11) of the bank's set: its header (type, count,
-// cut-off) and coefficient records. False when the header is missing.
-bool read_profile(const Bank& b, char which) {
-  const std::string key = INSKEY(b.ISET) + "PRCF" + which + " ";
+// Header key of profile function K (1-9, key column 11) of the bank's set.
+std::string profile_key(const Bank& b, int k) { return INSKEY(b.ISET) + "PRCF" + static_cast<char>('0' + k) + " "; }
+
+// Reads profile function K of the bank's set: its header (type, count, cut-off) and
+// coefficient records. False when the header is missing.
+bool read_profile(const Bank& b, int k) {
+  const std::string key = profile_key(b, k);
   std::string value;
   if (read_exact(b.IINST, key, value) != 0) return false;
   const PrcfHeader h = prcf_header(value);  // a stored count above the table is cut to it
@@ -353,11 +356,11 @@ void cmd_type(const Bank& b) {
   int found = 0;
   for (int k = 1; k <= 9 && !found; ++k) {
     std::string value;
-    if (read_exact(b.IINST, INSKEY(b.ISET) + "PRCF" + static_cast<char>('0' + k) + " ", value) != 0) break;
+    if (read_exact(b.IINST, profile_key(b, k), value) != 0) break;
     if (prcf_header(value).type == want) found = k;
   }
   if (found && want != current) {
-    read_profile(b, static_cast<char>('0' + found));
+    read_profile(b, found);
     say(" New instrument profile coefficients:");
     list_coefficients(b);
   } else if (!found) {
@@ -470,7 +473,7 @@ std::vector<std::string> help_lines(bool peaks) {
 
 void entry(const Bank& b) {
   clear_profile();
-  read_profile(b, '1');
+  read_profile(b, 1);
   say(" Instrument profile coefficients:");
   list_coefficients(b);
   if (!fs.ranged) {
@@ -506,7 +509,7 @@ void FITPKS(int IINST, std::string_view HTYPE, int IBANK, int ISET, float DIFC, 
     return;
   }
   const std::string htype = fit(HTYPE, 4);
-  Bank b{IINST, IBANK, ISET, htype, htype[2], htype.substr(1, 2), DIFC, DIFA, ZERO, WAVE1, WAVE2, KRATIO, SINTH,
+  Bank b{IINST, IBANK, ISET, htype, htype[2], cols(htype, 2, 3), DIFC, DIFA, ZERO, WAVE1, WAVE2, KRATIO, SINTH,
          1.0f, 1.0f, NCHAN, X, Y, WINC, VAR, PTITLE, "", ""};
   switch (b.kind) {
     case 'T':

@@ -21,7 +21,7 @@ void list_peak(char kind, int ptype, const PeakLayout& lay, const PeakPar& par, 
     if (n == 0) break;
     std::string line;
     for (int j = 0; j < n && k <= lay.npar; ++j, ++k) {
-      line += " #" + std::to_string(k) + (tof && ptype >= 2 ? " (" : "(") + lay.names[k - 1] + ") = ";
+      line += layout_write("(A,I1,3A)", " #", k, tof && ptype >= 2 ? " (" : "(", lay.names[k - 1], ") = ");
       line += layout_write(tof && k == 1 ? "(1PE12.5)" : "(1PE12.4)", par[k]);
       line += ' ';
       line += flag[static_cast<std::size_t>(k - 1)];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/base/layout.h"
+#include "lib/base/text.h"
 #include "lib/base/units.h"
 #include "lib/dialog/dialog.h"
 #include "lib/numeric/numeric.h"
@@ -76,7 +77,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
   ASKINT("Enter number of refinement cycles", 1, NCYC);
   NCYC = std::max(NCYC, 1);
 
-  const bool ka2 = HTYPE.size() >= 3 && HTYPE.substr(1, 2) == "XC" && WAVE2 > 0.0f;
+  const bool ka2 = cols(HTYPE, 2, 3) == "XC" && WAVE2 > 0.0f;
   const std::size_t nv = static_cast<std::size_t>(NV);
   std::vector<float> A(nv * (nv + 1) / 2), B(nv), DER(nv), S(nv), W(nv), val(nv), P2(static_cast<std::size_t>(NPEAK));
   std::vector<int> IPIV(nv), idx(nv);
