@@ -79,21 +79,15 @@ Problem& problem() {
   return p;
 }
 
-void BM_RefineOneCycle(benchmark::State& state) {
+// The argument is the number of refinement cycles answered.
+void BM_Refine(benchmark::State& state) {
   Problem& p = problem();
+  const std::string cycles = std::to_string(state.range(0));
   double err = 0.0;
-  for (auto _ : state) err = p.fit("1");
+  for (auto _ : state) err = p.fit(cycles.c_str());
   state.counters["rel_err"] = err;
 }
-BENCHMARK(BM_RefineOneCycle)->Unit(benchmark::kMillisecond);
-
-void BM_RefineTenCycles(benchmark::State& state) {
-  Problem& p = problem();
-  double err = 0.0;
-  for (auto _ : state) err = p.fit("10");
-  state.counters["rel_err"] = err;
-}
-BENCHMARK(BM_RefineTenCycles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
