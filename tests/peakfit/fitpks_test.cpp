@@ -14,6 +14,7 @@
 #include "programs/tanquil/fit/peakfit_internal.h"
 #include "programs/tanquil/profiles/profiles.h"
 #include "tests/support/terminal.h"
+#include "tests/tanquil/fixtures.h"
 
 namespace vorn {
 namespace {
@@ -112,11 +113,7 @@ PeakPar peak(std::initializer_list<float> v) {
   return p;
 }
 
-std::size_t count(const std::string& s, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
+using test::count;
 
 TEST_F(PeakFit, FreshListIsEmptyAndPeakCommandsAreRefused) {
   instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});

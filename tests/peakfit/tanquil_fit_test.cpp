@@ -13,16 +13,7 @@
 namespace vorn {
 namespace {
 
-std::size_t count(const std::string& out, const std::string& text) {
-  std::size_t n = 0;
-  for (std::size_t p = out.find(text); p != std::string::npos; p = out.find(text, p + 1)) ++n;
-  return n;
-}
-
-test::RunResult tanquil(const test::TempDir& dir, const std::string& raw, const std::string& rest) {
-  return test::run(test::bin("tanquil"), {}, "Z\nB\n" + raw + "\nY\nY\n" + rest, dir.path(),
-                   {{"VORN_PLOT_DEVICE", "/null"}});
-}
+using test::count;
 
 TEST(TanquilFit, EveryScanFitsWithTheOneInstrumentSet) {
   test::TempDir dir;
@@ -33,7 +24,7 @@ TEST(TanquilFit, EveryScanFitsWithTheOneInstrumentSet) {
   inst.push_back("INS  1PRCF11   0.000000E+00   0.000000E+00   0.100000E+02   0.000000E+00");
   inst.push_back("INS  1PRCF12   0.000000E+00   0.000000E+00");
   test::write_keyed(dir.file("cw.prm"), inst);
-  const test::RunResult r = tanquil(dir, "cw.raw", "1\nR\nI 10.2\nP\n\nX\nB\n2\nR\n\nL\nX\nX\n");
+  const test::RunResult r = test::run_tanquil(dir, "cw.raw", "1\nR\nI 10.2\nP\n\nX\nB\n2\nR\n\nL\nX\nX\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(count(r.out, " Instrument profile coefficients:\n Peak profile type no. 1 Number of coefficients:  6"), 2u)
       << r.out;
@@ -67,7 +58,8 @@ TEST(TanquilFit, PeakOfARawScanFitsToTheListFile) {
                      "INS  1PRCF11   0.000000E+00   0.000000E+00   0.800000E+02   0.000000E+00",
                      "INS  1PRCF12   0.000000E+00   0.000000E+00"});
   // The start width comes from the set (W = 80); intensity first, then all but the asymmetry.
-  const test::RunResult r = tanquil(dir, "cw.raw", "1\nR\nI 25.05\nR 5\nV 1\nY Y\nN Y\nR 20\nO\nN\nfit.lst\nX\nX\n");
+  const test::RunResult r =
+      test::run_tanquil(dir, "cw.raw", "1\nR\nI 25.05\nR 5\nV 1\nY Y\nN Y\nR 20\nO\nN\nfit.lst\nX\nX\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(count(r.out, " Parameters updated"), 2u) << r.out;
   const std::string list = test::read_file(dir.file("fit.lst"));

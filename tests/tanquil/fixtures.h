@@ -56,6 +56,21 @@ inline const std::vector<std::string> ED_INST = {
     "INS  1I ITYP    0    0.0000  200.0000",
 };
 
+// How often TEXT occurs in OUT.
+inline std::size_t count(const std::string& out, const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t p = out.find(text); p != std::string::npos; p = out.find(text, p + 1)) ++n;
+  return n;
+}
+
+// A whole TANQUIL run in DIR on the null plot device: the graphics answers (screen option Z with
+// PostScript hardcopy unless told otherwise), the raw file confirmed, its instrument file
+// accepted, then the bank answer and the commands.
+inline RunResult run_tanquil(const TempDir& dir, const std::string& raw, const std::string& rest,
+                             const std::string& screen = "Z\nB\n") {
+  return run(bin("tanquil"), {}, screen + raw + "\nY\nY\n" + rest, dir.path(), {{"VORN_PLOT_DEVICE", "/null"}});
+}
+
 // The three kinds in one directory: tof.raw/tof.prm, cw.raw (two scans)/cw.prm, ed.raw/ed.prm.
 inline void write_kinds(const TempDir& dir) {
   write_keyed(dir.file("tof.raw"), raw_file("TOF pattern", "tof.prm", {fxy_bank(1, 10, 1000, 1, 500)}));

@@ -10,13 +10,8 @@
 namespace vorn {
 namespace {
 
-bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
-
-std::size_t count(const std::string& out, const std::string& text) {
-  std::size_t n = 0;
-  for (std::size_t p = out.find(text); p != std::string::npos; p = out.find(text, p + 1)) ++n;
-  return n;
-}
+using test::count;
+using test::has;
 
 const char* const STOPPED = "STOP TANQUIL terminated successfully statement executed\n";
 const char* const PROMPT = " Enter tanquil command (<?>,B,C,F,I,K,L,O,P,R,S,T,X) >";
@@ -24,11 +19,8 @@ const char* const PROMPT = " Enter tanquil command (<?>,B,C,F,I,K,L,O,P,R,S,T,X)
 struct Tanquil {
   test::TempDir dir;
   Tanquil() { test::write_kinds(dir); }
-  // Screen option Z with PostScript hardcopy, the raw file confirmed, its instrument file
-  // accepted, then the bank answer and the commands.
   test::RunResult run(const std::string& raw, const std::string& rest, const std::string& screen = "Z\nB\n") {
-    return test::run(test::bin("tanquil"), {}, screen + raw + "\nY\nY\n" + rest, dir.path(),
-                     {{"VORN_PLOT_DEVICE", "/null"}});
+    return test::run_tanquil(dir, raw, rest, screen);
   }
 };
 
