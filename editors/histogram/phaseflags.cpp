@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editors/common/hstsel.h"
+#include "editors/histogram/exc_regions.h"
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
@@ -101,9 +102,6 @@ MenuDef flag_menu(bool select, bool magnetic) {
 
 // ---- excluded regions ----
 
-constexpr int MAXEXC = 50;
-constexpr float TOP = 1000.0f;  // upper end of the top region in every unit
-
 struct Regions {
   int iexp = 0;
   std::string hst;  // histogram key prefix
@@ -113,36 +111,30 @@ struct Regions {
   Array1<float> lo = Array1<float>(MAXEXC + 1, 0.0f), hi = Array1<float>(MAXEXC + 1, 0.0f);
 };
 
-std::string region_key(const Regions& r, int k) { return r.hst + layout_write("(A,I3)", "EXC", k); }
-
 void write_regions(const Regions& r) {
-  WRITEXP(r.iexp, r.hst + " NEXC ", layout_write("(I5)", r.n));
-  for (int k = 1; k <= r.n; ++k) WRITEXP(r.iexp, region_key(r, k), layout_write("(2F10.3)", r.lo[k], r.hi[k]));
+  write_exc_count(r.iexp, r.hst, r.n);
+  for (int k = 1; k <= r.n; ++k) write_exc(r.iexp, r.hst, k, r.lo[k], r.hi[k]);
 }
 
 // The regions in the file. A histogram without any gets the two regions outside its usable
 // range; a count beyond the table is refused (false) so that nothing is changed.
 bool read_regions(Regions& r) {
-  std::string value;
   int n = 0;
-  if (read_exact(r.iexp, r.hst + " NEXC ", value) == 0) layout_read("(I5)", value, n);
-  if (n > MAXEXC) {
-    unit_write(6, "(A,I5,A)", " *** ERROR - ", n, " excluded regions is more than 50 - regions not changed");
-    return false;
-  }
+  if (!read_exc_count(r.iexp, r.hst, n)) return false;
   if (n < 1) {
     r.n = 2;
     r.lo[1] = 0.0f;
     r.hi[1] = r.tmin;
     r.lo[2] = r.tmax;
-    r.hi[2] = TOP;
+    r.hi[2] = EXC_TOP;
     write_regions(r);
     return true;
   }
   r.n = n;
+  std::string value;
   for (int k = 1; k <= n; ++k) {
     r.lo[k] = r.hi[k] = 0.0f;
-    if (read_exact(r.iexp, region_key(r, k), value) == 0) layout_read("(2F10.0)", value, r.lo[k], r.hi[k]);
+    if (read_exact(r.iexp, exc_key(r.hst, k), value) == 0) layout_read("(2F10.0)", value, r.lo[k], r.hi[k]);
   }
   return true;
 }
@@ -162,7 +154,7 @@ void sort_regions(Regions& r) {
 void set_region(Regions& r, int k, float lo, float hi, int last) {
   if (r.type == 'T') {
     r.lo[k] = std::max(r.hi[1], std::min(lo, r.tmax));
-    r.hi[k] = std::min(TOP, std::max(hi, r.hi[1]));
+    r.hi[k] = std::min(EXC_TOP, std::max(hi, r.hi[1]));
   } else {
     r.lo[k] = k == 1 ? 0.0f : std::max(0.0f, std::min(lo, r.tmax));
     r.hi[k] = std::min(r.lo[last], std::max(hi, 0.0f));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "editors/common/hstsel.h"
+#include "editors/histogram/exc_regions.h"
 #include "editors/phase/lattice.h"
 #include "editors/phase/spacegroup.h"
 #include "lib/base/layout.h"
@@ -22,8 +23,6 @@
 
 namespace vorn {
 namespace {
-
-constexpr int MAXEXC = 50;  // excluded regions per histogram
 
 // Estimate divisors: volume M and surface S by Laue class 1-14, centring C by lattice type
 // 1-7 (P, A, B, C, I, F, R).
@@ -173,33 +172,24 @@ Limit ed_limit(std::string_view cmd, const std::string& icons, float dmin, float
   return {d, emax};
 }
 
-void write_region(int iexp, const std::string& hst, int n, float lo, float hi) {
-  WRITEXP(iexp, hst + layout_write("(A,I3)", "EXC", n), layout_write("(2F10.3)", lo, hi));
-}
-
 void boundary_regions(int iexp, const std::string& hst, char type, const Limit& lim, float tmin, float tmax) {
-  std::string value;
   int nexc = 0;
-  if (read_exact(iexp, hst + " NEXC ", value) == 0) layout_read("(I5)", value, nexc);
-  if (nexc > MAXEXC) {
-    unit_write(6, "(A,I5,A)", " *** ERROR - ", nexc, " excluded regions is more than 50 - regions not changed");
-    return;
-  }
+  if (!read_exc_count(iexp, hst, nexc)) return;
   if (nexc >= 1) {
     if (type == 'T')
-      write_region(iexp, hst, 1, 0.0f, lim.axis);
+      write_exc(iexp, hst, 1, 0.0f, lim.axis);
     else
-      write_region(iexp, hst, nexc, lim.axis, 1000.0f);
+      write_exc(iexp, hst, nexc, lim.axis, EXC_TOP);
     return;
   }
   // No regions yet (or a count of 0): the two boundary regions.
-  WRITEXP(iexp, hst + " NEXC ", layout_write("(I5)", 2));
+  write_exc_count(iexp, hst, 2);
   if (type == 'T') {
-    write_region(iexp, hst, 1, 0.0f, std::max(tmin, lim.axis));
-    write_region(iexp, hst, 2, std::min(tmax, 1000.0f), 1000.0f);
+    write_exc(iexp, hst, 1, 0.0f, std::max(tmin, lim.axis));
+    write_exc(iexp, hst, 2, std::min(tmax, EXC_TOP), EXC_TOP);
   } else {
-    write_region(iexp, hst, 1, 0.0f, std::max(tmin, 0.0f));
-    write_region(iexp, hst, 2, std::min(tmax, lim.axis), 1000.0f);
+    write_exc(iexp, hst, 1, 0.0f, std::max(tmin, 0.0f));
+    write_exc(iexp, hst, 2, std::min(tmax, lim.axis), EXC_TOP);
   }
 }
 

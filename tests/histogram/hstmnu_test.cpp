@@ -241,6 +241,10 @@ TEST_F(Hstmnu, DataLimitsByType) {
        {rec("HST  1 NEXC ", "    3"), rec("HST  1 NREF ", "    0    1.2000    N")},
        "2-theta maximum of  0.777 A & 165.000 deg. \n",
        {{"HST  1 NREF ", "    0    0.7769    N"}, {"HST  1EXC  3", "   165.000  1000.000"}}},
+      {"a region count beyond the table leaves the regions alone", "PNCR", LAMBDA, "T", "170\n/\n",
+       {rec("HST  1 NEXC ", "   60"), rec("HST  1EXC 60", "     0.000     5.000")},
+       " *** ERROR -    60 excluded regions is more than 50 - regions not changed\n",
+       {{"HST  1 NEXC ", "   60"}, {"HST  1EXC 60", "     0.000     5.000"}}},
       // An existing limit is the start; "/" keeps it.
       {"kept limit", "PNCR", LAMBDA, "D", "/\n", {rec("HST  1 NREF ", "   17    1.2000    N  X")},
        "2-theta maximum of  1.200 A &  79.870 deg. \n", {{"HST  1 NREF ", "   17    1.2000    N  X"}}},
