@@ -40,7 +40,8 @@ void prcf_read_coefs(int iunit, std::string_view header_key, int ncof, ProfileCo
     if (read_exact(iunit, prcf_record_key(header_key, k), value) != 0) continue;
     float c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     layout_read("(4E15.6)", value, c[0], c[1], c[2], c[3]);
-    for (int j = 0; j < 4 && 4 * k - 3 + j <= MAXPRCF; ++j) coef[4 * k - 3 + j] = c[j];
+    // Numbers of the last record past the count are no coefficients.
+    for (int j = 0; j < 4 && 4 * k - 3 + j <= n; ++j) coef[4 * k - 3 + j] = c[j];
   }
 }
 

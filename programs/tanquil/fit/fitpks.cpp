@@ -141,8 +141,6 @@ bool read_profile(const Bank& b, int k) {
   fs.NCOF = h.ncof;
   fs.CUTOFF = h.cutoff;
   prcf_read_coefs(b.IINST, key, fs.NCOF, fs.COEF);
-  // The last record may hold numbers past the count its header gives; they are no coefficients.
-  for (int i = fs.NCOF + 1; i <= MAXPRCF; ++i) fs.COEF[i] = 0.0f;
   return true;
 }
 
