@@ -11,6 +11,7 @@
 #include "lib/base/text.h"
 #include "lib/base/units.h"
 #include "lib/dialog/dialog.h"
+#include "lib/expfile/defaults.h"
 #include "lib/expfile/expfile.h"
 
 namespace vorn {
@@ -40,14 +41,10 @@ void move_record(int iexp, const std::string& oldkey, const std::string& newkey,
   delete_exact(iexp, oldkey);
 }
 
-std::array<int, 10> phase_types(int iexp) {
-  std::array<int, 10> t{};
-  std::string v;
-  if (read_exact(iexp, " EXPR NPHAS ", v) == 0) {
-    for (int p = 1; p <= 9; ++p)
-      if (!layout_read("(I5)", cols(v, 5 * p - 4, 5 * p), t[static_cast<std::size_t>(p)]))
-        t[static_cast<std::size_t>(p)] = 0;
-  }
+// The nine phase types, in either layout of the phase list; 0 for each absent phase.
+Array1<int> phase_types(int iexp) {
+  Array1<int> t(MAXPHS, 0);
+  RDNPHAS(iexp, t);
   return t;
 }
 
@@ -133,7 +130,7 @@ void step_extinction(int iexp) {
     if (read_exact(iexp, HSTKEY(n) + "EXTPOW", v) != 0) v = blanks(68);
     for (int p = 1; p <= 9; ++p) {
       const std::string key = HAPKEY(p, n) + "EXTPOW";
-      if (ptyp[static_cast<std::size_t>(p)] > 0 && !exists(iexp, key)) WRITEXP(iexp, key, v);
+      if (ptyp[p] > 0 && !exists(iexp, key)) WRITEXP(iexp, key, v);
     }
   }
 }
@@ -172,7 +169,7 @@ void step_fractions(int iexp) {
     const char kind = htyp[n][0];
     if (kind == 'P' || kind == 'S') {
       for (int p = 1; p <= 9; ++p) {
-        if (ptyp[static_cast<std::size_t>(p)] == 0) continue;
+        if (ptyp[p] == 0) continue;
         const std::string hap = HAPKEY(p, n);
         if (find_prefix(iexp, hap + "SCALE", key, v) != 0) continue;
         move_record(iexp, key, kind == 'P' ? hap + "PHSFR " : hap + "ELMFR" + key.substr(11, 1), v);
@@ -181,7 +178,7 @@ void step_fractions(int iexp) {
     if (kind == 'S' && !exists(iexp, HSTKEY(n) + "  INST")) WRITEXP(iexp, HSTKEY(n) + "  INST", "    1");
     if (kind != 'P') continue;
     for (int p = 1; p <= 9; ++p) {
-      if (ptyp[static_cast<std::size_t>(p)] <= 0) continue;
+      if (ptyp[p] <= 0) continue;
       const std::string hap = HAPKEY(p, n);
       if (read_exact(iexp, hap + "PREFOR", v) == 0) {
         WRITEXP(iexp, hap + "PREFO1",

@@ -107,6 +107,21 @@ TEST(Upgrade, VersionThreeGetsTheEndRecordAndNormalisedNumberFields) {
   EXPECT_EQ(r.at("LEQV HOLDL 1"), "  12");  // not in the blank-column family
 }
 
+// The phase list may still be in its older 15I3 layout: phases 1 and 3 here, not phase 2.
+TEST(Upgrade, ExtinctionPerPhaseReadsEitherLayoutOfThePhaseList) {
+  for (const std::string& nphas : {std::string("    1    0    1    0    0    0    0    0    0"),
+                                   std::string("  1  0  1  0  0  0  0  0  0")}) {
+    SCOPED_TRACE(nphas);
+    KeyedFile f({NHST1P, HTYP1P, rec(" EXPR NPHAS ", nphas), rec("HST  1EXTPOW", "  0.5")});
+    int iver = 2;
+    upgrade(f, iver);
+    const Records r = live(f);
+    EXPECT_EQ(r.count("HAP1 1EXTPOW"), 1u);
+    EXPECT_EQ(r.count("HAP2 1EXTPOW"), 0u);
+    EXPECT_EQ(r.count("HAP3 1EXTPOW"), 1u);
+  }
+}
+
 TEST(Upgrade, VersionOneBackgroundSplitsCountAndCoefficients) {
   const std::string old1 = layout_write("(3E15.6,I3,2X,A1,4X,I1,4X,A)", 1.0f, 2.0f, 3.0f, 5, "Y", 0, "N");
   KeyedFile f({NHST1P, HTYP1P, rec("HST  1BAKGD1", old1), rec("HST  1BAKGD2", layout_write("(3E15.4)", 4.0f, 5.0f, 6.0f))});
