@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/quiet_screen.h"
+
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
@@ -85,21 +87,6 @@ std::string file_for(const std::string& layout, bool text) {
   std::fwrite(out.data(), 1, out.size(), f);
   std::fclose(f);
   return path;
-}
-
-int quiet_screen() {
-  std::fflush(stdout);
-  int saved = dup(1);
-  int null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
-  close(null);
-  return saved;
-}
-
-void restore_screen(int saved) {
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
 }
 
 void read_bank(benchmark::State& state, const std::string& layout, bool text) {

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/quiet_screen.h"
+
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
@@ -63,21 +65,6 @@ void answers(const std::string& text) {
   std::fputs(text.c_str(), f);
   std::fclose(f);
   if (!std::freopen(path.c_str(), "r", stdin)) std::abort();
-}
-
-int quiet_screen() {
-  std::fflush(stdout);
-  int saved = dup(1);
-  int null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
-  close(null);
-  return saved;
-}
-
-void restore_screen(int saved) {
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
 }
 
 void BM_PlainRead(benchmark::State& state) {
