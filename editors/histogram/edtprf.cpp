@@ -198,9 +198,7 @@ void cutoff(Pair& p) {
 
 void write_header(int iexp, const std::string& hkey, int itype, int ncof, float cutoff, int damp,
                   const std::string& flags) {
-  std::vector<std::string> each;
-  for (char f : flags) each.emplace_back(1, f);
-  WRITEXP(iexp, hkey, layout_write("(2I5,F10.5,I5,36A)", itype, ncof, cutoff, damp, each));
+  WRITEXP(iexp, hkey, layout_write("(2I5,F10.5,I5,A36)", itype, ncof, cutoff, damp, fit(flags, MAXPRCF)));
 }
 
 void global_flags(Pair& p) {
