@@ -150,7 +150,7 @@ char reset(Pair& p) {
   ASKINT(" Enter new profile type number", 1, n);
   while (n < 1 || n > 9) ASKINT(" Enter new profile type number", 0, n);
   for (int k = 1; k <= 9; ++k) {
-    const std::string hkey = HSTKEY(p.ihst) + layout_write("(A,I1,A)", "PRCF", k, " ");
+    const std::string hkey = prcf_set_key(HSTKEY(p.ihst), k);
     std::string value;
     if (read_exact(p.iexp, hkey, value) != 0) continue;
     const PrcfHeader set = prcf_header(value);

@@ -28,6 +28,10 @@ PrcfHeader prcf_header(std::string_view value) {
   return h;
 }
 
+std::string prcf_set_key(std::string_view prefix, int k) {
+  return std::string(prefix) + layout_write("(A,I1,A)", "PRCF", std::clamp(k, 1, 9), " ");
+}
+
 std::string prcf_record_key(std::string_view header_key, int k) {
   return cols(header_key, 1, 11) + layout_write("(I1)", std::clamp(k, 1, 9));
 }

@@ -30,6 +30,9 @@ struct PrcfHeader {
   std::string flags = std::string(MAXPRCF, ' ');
 };
 PrcfHeader prcf_header(std::string_view value);
+// Header key of profile-function set K (1-9) after a histogram or instrument-set prefix
+// (`HSTKEY`, `INSKEY`): the prefix, "PRCF", K and a blank.
+std::string prcf_set_key(std::string_view prefix, int k);
 // Key of coefficient record K (1-9) of the header keyed HEADER_KEY: the digit in key column 12.
 std::string prcf_record_key(std::string_view header_key, int k);
 // The coefficients of the records after HEADER_KEY that NCOF announces, four to a record, on a

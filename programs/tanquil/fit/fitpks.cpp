@@ -128,7 +128,7 @@ void intensity_only(int p) {
 
 // ---- instrument profile function ----
 // Header key of profile function K (1-9, key column 11) of the bank's set.
-std::string profile_key(const Bank& b, int k) { return INSKEY(b.ISET) + "PRCF" + static_cast<char>('0' + k) + " "; }
+std::string profile_key(const Bank& b, int k) { return prcf_set_key(INSKEY(b.ISET), k); }
 
 // Reads profile function K of the bank's set: its header (type, count, cut-off) and
 // coefficient records. False when the header is missing.
