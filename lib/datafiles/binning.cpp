@@ -48,8 +48,9 @@ float conq_width(float S) {
   return 36000.0f * b(2) * b(3) / (4.0f * PI * PI * std::sqrt(1.0f - S * S));
 }
 
+// The derivative of the position 200 asin(B3 / 2D) with D = B1 - (I-1) B2 over I.
 float cond_width(float S, float D) {
-  return 36000.0f * b(2) * b(3) * S / (PI * D * std::sqrt(1.0f - S * S));
+  return 36000.0f * b(2) * S / (PI * D * std::sqrt(1.0f - S * S));
 }
 
 float lpsd_width(int I) {
@@ -224,8 +225,10 @@ void CHANPOS(int I, float& POS, float& STEP, int& IOUT) {
   }
 }
 
-void FNDCHAN(float POS, int& ICHAN, float& STEP, float& POS0, int& IOUT) {
+void FNDCHAN(double POSD, int& ICHAN, float& STEP, float& POS0, int& IOUT) {
   IOUT = 0;
+  // Only the table types need the position beyond single precision.
+  const float POS = static_cast<float>(POSD);
   const std::string& t = RAWBIN.BINTYP;
   auto outside = [&](int ichan) {
     IOUT = 1;
@@ -301,11 +304,13 @@ void FNDCHAN(float POS, int& ICHAN, float& STEP, float& POS0, int& IOUT) {
     int n = RAWBIN.NTMAP;
     STEP = 0.0f;
     if (n < 1) return outside(0);
-    float T = F * POS + 0.5f;
-    float cap = 1.1f * static_cast<float>(tcount(n));
+    // Clock counts pass 2^24 on long scans, so the rounding is done in double.
+    double T = static_cast<double>(F) * POSD + 0.5;
+    if (std::isnan(T)) return outside(0);
+    double cap = 1.1 * static_cast<double>(tcount(n));
     if (T > cap) T = cap;
     // Below every count already; the clamp only keeps the conversion defined.
-    if (T < -4.0e9f) T = -4.0e9f;
+    if (T < -4.0e9) T = -4.0e9;
     long long IT = static_cast<long long>(T);
     if (IT < tcount(1)) return outside(0);
     if (IT > tcount(n)) return outside(100000);

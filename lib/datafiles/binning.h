@@ -33,6 +33,7 @@ void SETBIN(std::string_view BINTYP, const Array1<float>& BCOEF, int NCHAN, int&
 // Position and width of channel I.
 void CHANPOS(int I, float& POS, float& STEP, int& IOUT);
 // Channel holding position POS, its width and (table types, linear RALF) where it begins.
-void FNDCHAN(float POS, int& ICHAN, float& STEP, float& POS0, int& IOUT);
+// A NaN position has no channel (IOUT 1, ICHAN 0).
+void FNDCHAN(double POS, int& ICHAN, float& STEP, float& POS0, int& IOUT);
 
 }  // namespace vorn

@@ -47,7 +47,7 @@ struct Found {
 std::ostream& operator<<(std::ostream& o, const Found& f) {
   return o << "{ichan " << f.ichan << ", step " << f.step << ", pos0 " << f.pos0 << ", iout " << f.iout << "}";
 }
-Found fndchan(float pos) {
+Found fndchan(double pos) {
   Found f{-1, -7.0f, -7.0f, -1};
   FNDCHAN(pos, f.ichan, f.step, f.pos0, f.iout);
   return f;
@@ -80,6 +80,15 @@ TEST(Binning, ConstantStepKeepsTenThousandths) {
   ASSERT_EQ(setbin("CONS", coef(0.12345f, 1), 10), 0);
   EXPECT_EQ(RAWBIN.TMAP[1][1], 1234);
   EXPECT_FLOAT_EQ(chanpos(1).pos, 0.1234f);
+}
+
+TEST(Binning, LongScanFindsTheChannelInDoublePrecision) {
+  // 0.02 degree steps from 20 degrees: clock counts beyond 2^24, where a float loses the unit
+  ASSERT_EQ(setbin("CONS", coef(2000, 2), 3000), 0);
+  EXPECT_EQ(fndchan(3894.0).ichan, 948);
+  EXPECT_EQ(fndchan(3893.99985).ichan, 947);  // count 38939999 lies before channel 948
+  EXPECT_EQ(fndchan(chanpos(3000).pos).ichan, 3000);
+  EXPECT_EQ(fndchan(std::nan("")), (Found{0, 0.0f, -7.0f, 1}));
 }
 
 TEST(Binning, ConstantStepTooLargeForIntegerCountsIsRefused) {
@@ -130,7 +139,12 @@ TEST(Binning, ConstantDSpacingAsDefined) {
   double s = 1.5406 / 6.0;
   Place p = chanpos(1);
   EXPECT_NEAR(p.pos, 200 * std::asin(s) * 180 / kPi, 0.01);
-  EXPECT_NEAR(p.step, 36000 * 0.001 * 1.5406 * s / (kPi * 3.0 * std::sqrt(1 - s * s)), 1e-4);
+  // the width of a channel is the spacing of its neighbours' positions
+  for (int chan : {1, 500, 1000}) {
+    double d1 = 3.0 - (chan - 2) * 0.001, d2 = 3.0 - chan * 0.001;
+    double spacing = 100 * (2 * std::asin(1.5406 / (2 * d2)) - 2 * std::asin(1.5406 / (2 * d1))) * 180 / kPi / 2;
+    EXPECT_NEAR(chanpos(chan).step, spacing, 1e-3 * spacing) << chan;
+  }
   for (int chan : {2300, 3001}) {  // d below lambda/2, and d = 0
     p = chanpos(chan);
     EXPECT_EQ(p.pos, 17000.0f) << chan;
