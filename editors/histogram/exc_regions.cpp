@@ -1,5 +1,6 @@
 #include "editors/histogram/exc_regions.h"
 
+#include "editors/common/ask_field.h"
 #include "lib/base/layout.h"
 #include "lib/base/units.h"
 #include "lib/expfile/expfile.h"
@@ -13,7 +14,7 @@ void write_exc_count(int iexp, const std::string& hst, int n) {
 }
 
 void write_exc(int iexp, const std::string& hst, int k, float lo, float hi) {
-  WRITEXP(iexp, exc_key(hst, k), layout_write("(2F10.3)", lo, hi));
+  write_fields(iexp, exc_key(hst, k), "(2F10.3)", lo, hi);
 }
 
 bool read_exc_count(int iexp, const std::string& hst, int& n) {

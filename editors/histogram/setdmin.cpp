@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "editors/common/ask_field.h"
 #include "editors/common/hstsel.h"
 #include "editors/histogram/exc_regions.h"
 #include "editors/phase/lattice.h"
@@ -89,6 +90,15 @@ struct Limit {
   float axis = 0;  // TOFMIN, TTHMAX or EMAX
 };
 
+// The limit goes into " NREF " and the excluded regions: an answer that makes either too
+// large for its field is asked again.
+bool limit_fits(const Limit& l) { return layout_fits("(F10.4,F10.3)", l.d, l.axis); }
+
+// The question of command D or T; LIMIT_OF gives the limit an answer makes.
+void ask_limit(std::string_view prompt, float& answer, const std::function<Limit(float)>& limit_of) {
+  ask_real_until(prompt, 0, answer, [&](float a) { return limit_fits(limit_of(a)); });
+}
+
 Limit tof_limit(std::string_view cmd, const std::string& icons, float dmin, float tmin, float SA, float SB,
                 float SC, float SD) {
   Tof tof;
@@ -104,10 +114,17 @@ Limit tof_limit(std::string_view cmd, const std::string& icons, float dmin, floa
   while (std::fabs(d - previous) / d > 0.01f) {
     show_estimate(enlarged(estimate_count(SA, SB, SC, SD, d)), "TOF-minimum", d, tofmin, " msec ");
     previous = d;
+    auto limit_of = [&](float x) {
+      float dd = d;
+      if (cmd == "D") dd = x;
+      else tof.d_of(x, dd);  // without DIFC the d-spacing stays
+      dd = std::max(dd, 0.1f);
+      return Limit{dd, tof.t_of(dd)};
+    };
     if (cmd == "D") {
-      ASKREAL("Enter new minimum d-spacing (/ if OK)", 0, d);
+      ask_limit("Enter new minimum d-spacing (/ if OK)", d, limit_of);
     } else if (cmd == "T") {
-      ASKREAL("Enter new minimum TOF in msec. (/ if OK)", 0, tofmin);
+      ask_limit("Enter new minimum TOF in msec. (/ if OK)", tofmin, limit_of);
       tof.d_of(tofmin, d);  // without DIFC the d-spacing stays
     }
     d = std::max(d, 0.1f);
@@ -134,13 +151,21 @@ Limit cw_limit(std::string_view cmd, const std::string& icons, float dmin, float
   while (std::fabs(d - previous) > 0.0005f) {
     show_estimate(estimate_count(SA, SB, SC, SD, d), "2-theta maximum", d, tthmax, " deg. ");
     previous = d;
+    // The d-spacing of a 2-theta maximum; an angle at the zero point gives none.
+    auto d_of = [&](float tth, float dd) {
+      const float s = SINDEG((std::min(tth, 165.0f) - zero) / 2.0f);
+      return s != 0.0f ? lam1 / (2.0f * s) : dd;
+    };
+    auto limit_of = [&](float x) {
+      const float dd = std::max(cmd == "D" ? x : d_of(x, d), lam1 / 1.983f);
+      return Limit{dd, cw_tthmax(lam1, zero, dd)};
+    };
     if (cmd == "D") {
-      ASKREAL("Enter new minimum d-spacing (/ if OK)", 0, d);
+      ask_limit("Enter new minimum d-spacing (/ if OK)", d, limit_of);
     } else if (cmd == "T") {
-      ASKREAL("Enter new maximum 2-theta in deg. (/ if OK)", 0, tthmax);
+      ask_limit("Enter new maximum 2-theta in deg. (/ if OK)", tthmax, limit_of);
       tthmax = std::min(tthmax, 165.0f);
-      const float s = SINDEG((tthmax - zero) / 2.0f);
-      if (s != 0.0f) d = lam1 / (2.0f * s);  // an angle at the zero point gives no d-spacing
+      d = d_of(tthmax, d);
     }
     d = std::max(d, lam1 / 1.983f);
     tthmax = cw_tthmax(lam1, zero, d);
@@ -160,10 +185,17 @@ Limit ed_limit(std::string_view cmd, const std::string& icons, float dmin, float
   while (std::fabs(d - previous) > 0.0005f) {
     show_estimate(estimate_count(SA, SB, SC, SD, d), "energy maximum ", d, emax, " keV  ");
     previous = d;
+    auto limit_of = [&](float x) {
+      Limit l{d, emax};
+      if (cmd == "D") l.d = x;
+      else ed_convert(s, std::min(x, 125.0f), l.d);
+      ed_convert(s, l.d, l.axis);
+      return l;
+    };
     if (cmd == "D") {
-      ASKREAL("Enter new minimum d-spacing (/ if OK)", 0, d);
+      ask_limit("Enter new minimum d-spacing (/ if OK)", d, limit_of);
     } else if (cmd == "T") {
-      ASKREAL("Enter new maximum energy in keV (/ if OK)", 0, emax);
+      ask_limit("Enter new maximum energy in keV (/ if OK)", emax, limit_of);
       emax = std::min(emax, 125.0f);
       ed_convert(s, emax, d);
     }
@@ -213,10 +245,10 @@ void magnetic_limit(int iexp, const std::string& hst, char type, float d, int co
   while (std::fabs(d - previous) > 0.0005f) {
     unit_write(6, "(' ~',I5,' magnetic reflections for d-minimum of ',F6.3)", magnetic_count(SC, SD, d), d);
     previous = d;
-    ASKREAL("Enter new minimum mag. d-spacing (/ if OK)", 0, d);
+    ask_real_for_field("Enter new minimum mag. d-spacing (/ if OK)", 0, "(F10.4)", d);
     if (type == 'C') d = std::max(d, lam1 / 1.983f);
   }
-  WRITEXP(iexp, hst + "MNREF ", layout_write("(I5,F10.4)", count, d));
+  write_fields(iexp, hst + "MNREF ", "(I5,F10.4)", count, d);
 }
 
 }  // namespace
@@ -310,7 +342,7 @@ void SETDMIN(std::string_view CMD, int IEXP, int IHST, std::string_view HTYPE) {
   else
     lim.d = dmin;
 
-  WRITEXP(IEXP, hst + " NREF ", layout_write("(I5,F10.4,A)", count, lim.d, field));
+  write_fields(IEXP, hst + " NREF ", "(I5,F10.4,A)", count, lim.d, field);
   if (type[3] != 'D' && (type[2] == 'T' || type[2] == 'C' || type[2] == 'E'))
     boundary_regions(IEXP, hst, type[2], lim, tmin, tmax);
   if (type[2] == 'T') first_channel(IEXP, hst, lim.axis);

@@ -453,6 +453,15 @@ std::string edit_out(const Node& n, const OutVal& v, int k) {
   }
 }
 
+// Whether a field holds its value so that it reads back: a number that is finite and not
+// asterisks, a text in a text field. A text of asterisks in an A field is the text itself.
+bool held(const Node& n, const OutVal& v, const std::string& s) {
+  if (n.type == Node::L) return true;
+  if (v.kind == OutVal::Text) return n.type == Node::A || n.type == Node::G;
+  if (v.kind != OutVal::Int && !std::isfinite(v.d)) return false;
+  return s.empty() || s.find_first_not_of('*') != std::string::npos;
+}
+
 // ---- format control shared by output and input ----
 
 template <class Io>
@@ -514,6 +523,7 @@ struct Writer {
   std::size_t pos = 0;
   int k = 0;
   bool done = false, used = false;
+  bool overflow = false;
 
   bool more() const { return next < items.size(); }
   void emit(const std::string& s) {
@@ -521,7 +531,12 @@ struct Writer {
     cur.replace(pos, s.size(), s);
     pos += s.size();
   }
-  void data(const Node& n) { emit(edit_out(n, items[next++], k)); }
+  void data(const Node& n) {
+    const OutVal& v = items[next++];
+    const std::string s = edit_out(n, v, k);
+    if (!held(n, v, s)) overflow = true;
+    emit(s);
+  }
   void lit(const std::string& t) { emit(t); }
   void next_record() {
     recs.push_back(std::move(cur));
@@ -685,12 +700,29 @@ struct Reader {
 
 }  // namespace
 
-std::vector<std::string> layout_records(std::string_view layout, const OutList& out) {
+std::vector<std::string> layout_records(std::string_view layout, const OutList& out, bool& overflow) {
   const Layout& lay = checked(layout);
   Writer wr(out.items());
   run_layout(lay, wr);
   wr.recs.push_back(std::move(wr.cur));
+  overflow = wr.overflow;
   return wr.recs;
+}
+
+std::vector<std::string> layout_records(std::string_view layout, const OutList& out) {
+  bool overflow = false;
+  return layout_records(layout, out, overflow);
+}
+
+std::string layout_joined(std::string_view layout, const OutList& out, bool& overflow) {
+  std::string r;
+  bool first = true;
+  for (const std::string& rec : layout_records(layout, out, overflow)) {
+    if (!first) r += '\n';
+    r += rec;
+    first = false;
+  }
+  return r;
 }
 
 int layout_read_from(std::string_view layout, const InList& in, const std::function<int(std::string&)>& next_record) {

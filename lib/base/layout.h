@@ -8,6 +8,8 @@
 //  - A negative value that rounds to zero is written without a minus sign.
 //  - NaN is written "NaN"; infinity "Infinity" or "Inf" ("-Infinity", "-Inf"),
 //    right-justified; a field too narrow for that is asterisks.
+//  - Asterisks, NaN and infinity are for listings: the writer reports them as an overflow
+//    (layout_fits), so that no stored record holds a field that reads back as 0 or not at all.
 //  - Output ends before the first data item that has no value; a layout used up with
 //    values left starts a new record at the last top-level group (or the whole layout).
 //  - kP scales every later E, D and G (exponent form) item and F items, as Fortran does;
@@ -95,20 +97,29 @@ class InList {
 
 // All records a layout writes for the values.
 std::vector<std::string> layout_records(std::string_view layout, const OutList& out);
+// The same; OVERFLOW tells whether a value did not fit its field: a number written as
+// asterisks (too wide, or not of the field's kind), or one that is not finite.
+std::vector<std::string> layout_records(std::string_view layout, const OutList& out, bool& overflow);
+// The records joined by '\n' (one record: just that line), with OVERFLOW as above.
+std::string layout_joined(std::string_view layout, const OutList& out, bool& overflow);
 
-// The records of a layout joined by '\n' (one record: just that line).
 template <class... A>
 std::string layout_write(std::string_view layout, const A&... a) {
   OutList out;
   (out.add(a), ...);
-  std::string r;
-  bool first = true;
-  for (const std::string& rec : layout_records(layout, out)) {
-    if (!first) r += '\n';
-    r += rec;
-    first = false;
-  }
-  return r;
+  bool overflow = false;
+  return layout_joined(layout, out, overflow);
+}
+
+// True when the layout writes every value so that it reads back: a listing may show asterisks,
+// a record that is stored must not.
+template <class... A>
+bool layout_fits(std::string_view layout, const A&... a) {
+  OutList out;
+  (out.add(a), ...);
+  bool overflow = false;
+  layout_records(layout, out, overflow);
+  return !overflow;
 }
 
 // Read items from records supplied by next_record (which returns an I/O status: 0, or
