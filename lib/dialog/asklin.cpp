@@ -26,6 +26,7 @@ struct MacroState {
   std::string name = std::string(80, ' ');
 };
 MacroState macro;
+void (*wait_hook)() = nullptr;  // run before every wait at the terminal
 
 const std::string& rule() {
   static const std::string r = " " + std::string(80, '-');
@@ -159,7 +160,12 @@ int macro_command(const std::string& text) {
 
 }  // namespace
 
-int read_terminal_line(std::string& line) { return unit_read_line(TERMINAL, line); }
+void on_terminal_wait(void (*hook)()) { wait_hook = hook; }
+
+int read_terminal_line(std::string& line) {
+  if (wait_hook) wait_hook();
+  return unit_read_line(TERMINAL, line);
+}
 
 void ASKLIN(std::string_view prompt, std::string& line) {
   if (line.empty()) line.assign(255, ' ');

@@ -35,6 +35,9 @@ void ASKLIN(std::string_view prompt, std::string& line);
 void GETTOK(const std::string& line, int& ipos, std::string& token, int& ltok);
 void GETQTOK(const std::string& line, int& ipos, std::string& token, int& ltok);
 void SYSCMD();
+// Runs hook before every read that waits at the terminal (nullptr: none), so that a layer
+// above, such as the plot windows, shows its work before the user is asked.
+void on_terminal_wait(void (*hook)());
 void UPSTRG(std::string& s);
 
 // ---- prompts with defaults ----

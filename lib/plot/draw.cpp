@@ -1,7 +1,5 @@
 // Drawing primitives: each draws on the screen window and, while a recording is open, appends
 // the same drawing as HP-GL (option A) or PostScript (B to E) in device units to PLOTFL.TMP.
-#include <cpgplot.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -51,7 +49,7 @@ void record(std::string_view line) {
 }
 
 void PLTMOVE(float X, float Y) {
-  if (screen_on()) cpgmove(X, Y);
+  screen_move(X, Y);
   if (hpgl()) {
     record(layout_write("(A,I5,A,I5,A)", " PU", device_x(X), ",", device_y(Y), ";"));
   } else {
@@ -60,7 +58,7 @@ void PLTMOVE(float X, float Y) {
 }
 
 void PLTDRAW(float X, float Y) {
-  if (screen_on()) cpgdraw(X, Y);
+  screen_draw(X, Y);
   if (hpgl()) {
     record(layout_write("(A,I5,A,I5,A)", " PD", device_x(X), ",", device_y(Y), ";"));
   } else {
@@ -122,7 +120,7 @@ void PLTMARK(float X, float Y) {
       break;
     default:
       PLTMOVE(X, Y);
-      if (screen_on()) cpgpt1(X, Y, 1);
+      screen_dot(X, Y);
       record(hpgl() ? "PD;PU;" : " 1 1 rlineto");
       break;
   }
@@ -134,11 +132,7 @@ void SETPEN(int ISTYLE, int ITHICK, int ICOLOR) {
   const int k = fold(ICOLOR, 7);
   const int s = fold(ISTYLE, 5);
   const int t = ITHICK != 0 ? 1 : 0;
-  if (screen_on()) {
-    cpgsls(s);
-    cpgsci(IMAP[k]);
-    cpgslw(t ? 4 : 2);
-  }
+  screen_pen(s, IMAP[k], t ? 4 : 2);
   if (PLTCOM.HCOPT == " " || PLTCOM.RECORDING != 1) return;
   PlotRun& r = plot_run;
   if (k != r.pen_color) {
@@ -160,15 +154,7 @@ void SETPEN(int ISTYLE, int ITHICK, int ICOLOR) {
 }
 
 void PLTTEXT(float X, float Y, float SIZE, float ANGLE, std::string_view TEXT) {
-  if (screen_on()) {
-    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    cpgqwin(&x1, &x2, &y1, &y2);
-    cpgslw(1);
-    cpgscf(1);
-    cpgsch(SIZE * 72.0f / (y2 - y1));
-    const std::string text(TEXT);
-    cpgptxt(X, Y, ANGLE, 0.0f, text.c_str());
-  }
+  screen_text(X, Y, SIZE, ANGLE, TEXT);
   PLTMOVE(X, Y);
   if (PLTCOM.HCOPT == " " || PLTCOM.RECORDING != 1) return;
   if (hpgl()) {

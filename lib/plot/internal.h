@@ -15,6 +15,19 @@ bool screen_on();
 int screen_open(std::string_view device);
 void screen_select(int id);
 void screen_clear_page();
+// Empty when the screen device can open a window now; otherwise what stands in the way, to be
+// told to the user.
+std::string screen_unavailable();
+// Drawing on the current window (nothing while screen_on() is false). A run of draws is drawn
+// as one polyline when any other screen call comes.
+void screen_window(float xmin, float xmax, float ymin, float ymax);
+void screen_move(float x, float y);
+void screen_draw(float x, float y);
+void screen_dot(float x, float y);
+void screen_pen(int style, int colour, int width);
+void screen_text(float x, float y, float size, float angle, std::string_view text);
+// Draws what is pending and brings the window up to date: before every wait for the user.
+void screen_update();
 // The three window requests: restore the plot windows, take them out of the always-on-top
 // order, maximise the active one. giza offers only the first (bring the window up to date).
 void window_restore();

@@ -1,14 +1,17 @@
 // The screen layer over giza's PGPLOT interface: which giza device a screen option opens, its
-// colours, the window requests the plots make, and a cursor that never waits on a device
-// without one.
+// colours, lines drawn as whole polylines, the window requests the plots make, and a cursor
+// that never waits on a device without one. Every giza call of the plotting layer is here.
+#include <X11/Xlib.h>
 #include <cpgplot.h>
 
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "lib/base/os.h"
 #include "lib/base/text.h"
+#include "lib/dialog/dialog.h"
 #include "lib/plot/internal.h"
 #include "lib/plot/plot.h"
 
@@ -24,14 +27,63 @@ std::string giza_device() {
   return "/xw";
 }
 
+// giza's X window device, named "/xw" or "/xwin" in any case, alone or after a file name.
+bool needs_display(const std::string& device) {
+  const std::size_t slash = device.rfind('/');
+  if (slash == std::string::npos) return false;
+  std::string type = device.substr(slash + 1);
+  upcase(type);
+  return type == "XW" || type == "XWIN";
+}
+
+// giza strokes every cpgdraw as a path of its own and forgets the pen after it, so a move
+// followed by draws would show only the first segment. The points of a run of draws are kept
+// here and drawn as one polyline before any other giza call.
+struct Polyline {
+  std::vector<float> x, y;
+  float pen_x = 0, pen_y = 0;  // where the pen rests
+};
+Polyline line;
+
+void draw_pending() {
+  if (line.x.size() >= 2 && open_count > 0) {
+    cpgline(static_cast<int>(line.x.size()), line.x.data(), line.y.data());
+  }
+  line.x.clear();
+  line.y.clear();
+}
+
+void start_at(float x, float y) {
+  line.x.assign(1, x);
+  line.y.assign(1, y);
+  line.pen_x = x;
+  line.pen_y = y;
+}
+
 }  // namespace
 
 bool screen_on() { return open_count > 0 && trim_right(PLTCOM.DEVICE) != "Z"; }
 
+std::string screen_unavailable() {
+  if (!needs_display(giza_device())) return "";
+  const std::optional<std::string> display = os_getenv("DISPLAY");
+  if (!display || trim_right(*display).empty()) {
+    return " *** No graphics window can be opened: DISPLAY is not set (choose Z for no screen graphics)";
+  }
+  if (Display* d = XOpenDisplay(nullptr)) {
+    XCloseDisplay(d);
+    return "";
+  }
+  return " *** No graphics window can be opened: the X display DISPLAY=" + trim_right(*display) +
+         " does not answer (choose Z for no screen graphics)";
+}
+
 int screen_open(std::string_view device) {
+  draw_pending();
   int id = cpgopen(giza_device().c_str());
   if (id <= 0) return id;
   ++open_count;
+  on_terminal_wait(screen_update);
   // "/GW" draws black on white, "/CGW" white on black.
   const bool black_on_white = trim_right(device) == "/GW";
   const float bg = black_on_white ? 1.0f : 0.0f;
@@ -42,17 +94,76 @@ int screen_open(std::string_view device) {
 
 void screen_select(int id) {
   if (open_count == 0 || id <= 0) return;
+  draw_pending();
   cpgslct(id);
 }
 
 void screen_clear_page() {
   if (open_count == 0) return;
+  draw_pending();
   cpgeras();
   cpgask(0);
 }
 
+void screen_window(float xmin, float xmax, float ymin, float ymax) {
+  if (!screen_on()) return;
+  draw_pending();
+  float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  cpgqvsz(1, &x1, &x2, &y1, &y2);
+  cpgvsiz(x1, x2, y1, y2);
+  cpgwnad(xmin, xmax, ymin, ymax);
+}
+
+void screen_move(float x, float y) {
+  if (!screen_on()) return;
+  draw_pending();
+  start_at(x, y);
+}
+
+void screen_draw(float x, float y) {
+  if (!screen_on()) return;
+  // A draw after anything else starts from where the pen rests.
+  if (line.x.empty()) start_at(line.pen_x, line.pen_y);
+  line.x.push_back(x);
+  line.y.push_back(y);
+  line.pen_x = x;
+  line.pen_y = y;
+}
+
+void screen_dot(float x, float y) {
+  if (!screen_on()) return;
+  draw_pending();
+  cpgpt1(x, y, 1);
+}
+
+void screen_pen(int style, int colour, int width) {
+  if (!screen_on()) return;
+  draw_pending();
+  cpgsls(style);
+  cpgsci(colour);
+  cpgslw(width);
+}
+
+void screen_text(float x, float y, float size, float angle, std::string_view text) {
+  if (!screen_on()) return;
+  draw_pending();
+  float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  cpgqwin(&x1, &x2, &y1, &y2);
+  cpgslw(1);
+  cpgscf(1);
+  cpgsch(size * 72.0f / (y2 - y1));
+  const std::string s(text);
+  cpgptxt(x, y, angle, 0.0f, s.c_str());
+}
+
+void screen_update() {
+  if (!screen_on()) return;
+  draw_pending();
+  cpgupdt();
+}
+
 void window_restore() {
-  if (open_count > 0) cpgupdt();
+  if (open_count > 0) screen_update();
 }
 
 // giza cannot change the stacking order or the size of a window it has opened.
@@ -61,6 +172,7 @@ void window_maximise() {}
 
 bool screen_cursor(float& x, float& y, char& key) {
   if (open_count == 0) return false;
+  screen_update();
   char answer[8] = {};
   int len = static_cast<int>(sizeof answer) - 1;
   cpgqinf("CURSOR", answer, &len);
@@ -75,6 +187,7 @@ bool screen_cursor(float& x, float& y, char& key) {
 }
 
 void close_plot_windows() {
+  draw_pending();
   for (int n = 1; n <= 8; ++n) {
     int& id = plot_run.windows[n];
     if (id > 0 && open_count > 0) {

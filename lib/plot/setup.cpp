@@ -11,8 +11,6 @@
 #include "lib/plot/internal.h"
 #include "lib/plot/plot.h"
 
-#include <cpgplot.h>
-
 namespace vorn {
 
 PltCom PLTCOM;
@@ -83,11 +81,22 @@ void SETGRAF(std::string_view FNAME) {
   if (plot_run.graf_done) return;
   PltCom& p = PLTCOM;
   p.DEVICE = blanks(8);
+  int mode = 1;
   for (;;) {
-    ASKSTR("Enter graphic screen option (<?>,A,B,C,D,Z)", 1, p.DEVICE);
+    ASKSTR("Enter graphic screen option (<?>,A,B,C,D,Z)", mode, p.DEVICE);
     UPSTRG(p.DEVICE);
-    if (one_of(p.DEVICE, "ABCDZ")) break;
-    screen_option_help();
+    mode = 1;
+    if (!one_of(p.DEVICE, "ABCDZ")) {
+      screen_option_help();
+      continue;
+    }
+    // A window option is refused now, not at the first plot after every other question.
+    const std::string why = p.DEVICE[0] == 'Z' ? std::string() : screen_unavailable();
+    if (why.empty()) break;
+    say(why);
+    // The rest of the line answered the questions that follow a window option.
+    p.DEVICE = blanks(8);
+    mode = 0;
   }
   p.PGID = 0;
   const char screen = p.DEVICE[0];
@@ -181,12 +190,7 @@ void SETWIND(float XMIN, float XMAX, float YMIN, float YMAX) {
   p.WYMAX = YMAX;
   p.XRANGE = XMAX - XMIN;
   p.YRANGE = YMAX - YMIN;
-  if (screen_on()) {
-    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    cpgqvsz(1, &x1, &x2, &y1, &y2);
-    cpgvsiz(x1, x2, y1, y2);
-    cpgwnad(XMIN, XMAX, YMIN, YMAX);
-  }
+  screen_window(XMIN, XMAX, YMIN, YMAX);
   if (p.HCOPT != " ") {
     p.HXMIN = XMIN;
     p.HYMIN = YMIN;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -110,6 +111,34 @@ TEST_F(SetupRun, AWindowThatCannotOpenStopsTheRun) {
   setgraf("B\nN\n");
   setenv("VORN_PLOT_DEVICE", "/nosuch", 1);
   EXPECT_EXIT(PLTOPN(), ::testing::ExitedWithCode(1), "STOP Error: cannot set graphics mode statement executed");
+}
+
+// Without an X display a window option is refused at once, naming DISPLAY, and Z can follow.
+TEST_F(SetupRun, WindowOptionWithoutADisplayIsAskedAgain) {
+  const char* had = std::getenv("DISPLAY");
+  const std::string kept = had ? had : "";
+  unsetenv("VORN_PLOT_DEVICE");  // the X window device itself
+  for (const char* display : {"", ":917"}) {
+    if (*display) {
+      setenv("DISPLAY", display, 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
+    plot_reset_run();
+    setgraf("A N\nZ\nB\n");
+    const std::string shown = take_screen();
+    EXPECT_EQ(PLTCOM.DEVICE, fit("Z", 8)) << display;
+    EXPECT_EQ(PLTCOM.HCOPT, "B") << display;
+    EXPECT_EQ(count_of(shown, "Enter graphic screen option (<?>,A,B,C,D,Z)"), 2) << display;
+    EXPECT_EQ(count_of(shown, "DISPLAY"), 1) << shown;
+    EXPECT_EQ(count_of(shown, " Graphics screen option:"), 0) << display;
+    EXPECT_EQ(count_of(shown, "Do you want to save graphics output"), 0) << display;
+  }
+  if (had) {
+    setenv("DISPLAY", kept.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
 }
 
 // A device without a cursor answers "X" at once, so no readout loop can spin.
