@@ -2,6 +2,7 @@
 # Starts one program of the suite for PC-VORN.
 # Arguments: the program name in lower case, the experiment name or "noname", the directory.
 prog=$1
+name=$2
 dir=$3
 case $0 in
   */*) here=${0%/*} ;;
@@ -9,21 +10,31 @@ case $0 in
 esac
 # Made absolute now: the program's directory is entered before "beside" is looked at.
 here=$(CDPATH= cd -- "$here" && pwd) || exit 1
+# The programs find the atom data file under VORN; unless the user set it, that is the
+# installation this file belongs to.
+if [ -z "${VORN:-}" ]; then
+  VORN=$(CDPATH= cd -- "$here/.." && pwd) || exit 1
+  export VORN
+fi
 
 case $prog in
-  tanquil)
+  tanquil | dovralt)
+    [ "$prog" = tanquil ] && title=TANQUIL || title=DOVRALT
     cd "$dir" || exit 1
-    program=$here/tanquil
+    program=$here/$prog
     if [ ! -x "$program" ]; then
-      program=$(command -v tanquil) || {
-        echo " TANQUIL is not installed beside $0 nor on the PATH" >&2
+      program=$(command -v "$prog") || {
+        echo " $title is not installed beside $0 nor on the PATH" >&2
         exit 1
       }
     fi
-    # TANQUIL talks to the user at a terminal, so it gets a window of its own.
+    # TANQUIL takes no arguments; DOVRALT works on the experiment, or asks for one.
+    set -- "$program"
+    [ "$prog" = dovralt ] && [ "$name" != noname ] && set -- "$program" "$name"
+    # Both talk to the user at a terminal, so each gets a window of its own.
     for terminal in x-terminal-emulator xterm; do
       if command -v "$terminal" >/dev/null 2>&1; then
-        exec "$terminal" -e "$program"
+        exec "$terminal" -e "$@"
       fi
     done
     echo " No terminal window program (x-terminal-emulator or xterm) is installed" >&2

@@ -1,0 +1,49 @@
+// The installed programs, started through pc-vorn.bat as the launcher starts them, with VORN
+// unset and from a directory that is neither the installation nor the data.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/support.h"
+
+namespace vorn {
+namespace {
+
+using test::has;
+
+const std::string EXAMPLES = std::string(VORN_TEST_SOURCE_DIR) + "/data/examples/";
+
+std::string answers(const std::string& demo) {
+  const std::string text = test::read_file(EXAMPLES + demo);
+  return text.substr(text.find('\n') + 1);
+}
+
+TEST(Installed, DovraltThroughTheBatchFileFindsTheAtomData) {
+  test::TempDir tmp;
+  const std::string prefix = tmp.file("vorn");
+  test::RunResult install = test::run(VORN_TEST_CMAKE, {"--install", VORN_TEST_BUILD_DIR, "--prefix", prefix}, "");
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+  // Terminal stand-ins that run the program in place of opening a window.
+  ASSERT_EQ(mkdir(tmp.file("fakebin").c_str(), 0755), 0);
+  for (const char* terminal : {"x-terminal-emulator", "xterm"}) {
+    const std::string path = tmp.file("fakebin/") + terminal;
+    test::write_file(path, "#!/bin/sh\nshift\nexec \"$@\"\n");
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+  }
+  ASSERT_EQ(mkdir(tmp.file("data").c_str(), 0755), 0);
+  const std::map<std::string, std::string> env{{"VORN", ""}, {"PATH", tmp.file("fakebin") + ":/usr/bin:/bin"}};
+  const std::vector<std::string> args{prefix + "/bin/pc-vorn.bat", "dovralt", "SILICON.EXP", tmp.file("data") + "/"};
+  // The demo's phase, then its atom, whose type is looked up in the atom data file.
+  for (const char* demo : {"01-phase.demo", "02-atoms.demo"}) {
+    test::RunResult r = test::run("/bin/sh", args, answers(demo), tmp.path(), env);
+    ASSERT_EQ(r.status, 0) << demo << "\n" << r.out << r.err;
+    EXPECT_FALSE(has(r.err, "VORN is undefined")) << r.err;
+  }
+  const auto recs = test::read_keyed(tmp.file("data/SILICON.EXP"));
+  // The X-ray form factor of Si, from the atom data file.
+  const std::string afac = test::keyed_value(recs, " AFAC SI    ");
+  EXPECT_TRUE(has(afac, "6.2915 2.4386 3.0353")) << afac;
+}
+
+}  // namespace
+}  // namespace vorn
