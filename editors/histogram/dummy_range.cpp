@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editors/common/ask_field.h"
 #include "editors/histogram/hstmnu_internal.h"
 #include "editors/histogram/setdmin.h"
 #include "lib/base/layout.h"
@@ -26,13 +27,21 @@ struct Pattern {
   float dmin = 0.0f;  // minimum d-spacing of the range
 };
 
-void write(int iexp, const Editor& ed, std::string_view field, const std::string& value) {
-  WRITEXP(iexp, HSTKEY(ed.ihst) + std::string(field), value);
+template <class... A>
+void write(int iexp, const Editor& ed, std::string_view field, std::string_view layout, const A&... a) {
+  write_fields(iexp, HSTKEY(ed.ihst) + std::string(field), layout, a...);
 }
 
 void write_regions(int iexp, const Editor& ed, float below, float above) {
-  write(iexp, ed, "EXC  1", layout_write("(2F10.3)", 0.0f, below));
-  write(iexp, ed, "EXC  2", layout_write("(2F10.3)", above, 1000.0f));
+  write(iexp, ed, "EXC  1", "(2F10.3)", 0.0f, below);
+  write(iexp, ed, "EXC  2", "(2F10.3)", above, 1000.0f);
+}
+
+// The step goes into " DUMMY" times SCALE and into the boundary regions below START and above
+// END (as they will be once limited).
+void ask_step(std::string_view prompt, float start, float end, float scale, float& step) {
+  ask_real_until(prompt, 1, step,
+                 [&](float s) { return layout_fits("(3F10.3)", s * scale, start - s, end + s); });
 }
 
 // Points of a constant step from start to end; 0 when the step is unusable or the pattern
@@ -63,11 +72,11 @@ Pattern angle_or_energy(int iexp, const Editor& ed) {
     if (cw) {
       ASKRLIM("Enter starting 2-theta(>=0.5), ending 2-theta(<=160) and stepsize in degrees", 0, lo, hi, 0, start);
       ASKRLIM("Enter ending 2-theta(<=160) and stepsize in degrees", 1, lo, hi, 0, end);
-      ASKREAL("Enter stepsize in degrees", 1, step);
+      ask_step("Enter stepsize in degrees", std::max(start, lo), std::min(end, hi), 100.0f, step);
     } else {
       ASKRLIM("Enter starting energy(>=1), ending energy(<=200) and stepsize in keV", 0, lo, hi, 0, start);
       ASKRLIM("Enter ending energy(<200) and stepsize in keV", 1, lo, hi, 0, end);
-      ASKREAL("Enter stepsize in keV", 1, step);
+      ask_step("Enter stepsize in keV", std::max(start, lo), std::min(end, hi), 1.0f, step);
     }
     start = std::max(start, lo);
     end = std::min(end, hi);
@@ -77,7 +86,7 @@ Pattern angle_or_energy(int iexp, const Editor& ed) {
   }
   end = start + static_cast<float>(n - 1) * step;
   const float scale = cw ? 100.0f : 1.0f;
-  write(iexp, ed, " DUMMY", layout_write("(I10,2X,A,3X,2F10.3)", n, "CONST", start * scale, step * scale));
+  write(iexp, ed, " DUMMY", "(I10,2X,A,3X,2F10.3)", n, "CONST", start * scale, step * scale);
   write_regions(iexp, ed, start - step, end + step);
   Pattern p{n, 0.0f};
   if (cw)
@@ -87,19 +96,24 @@ Pattern angle_or_energy(int iexp, const Editor& ed) {
   return p;
 }
 
-// Logarithmic steps: the range only; the resolution is asked once.
-int log_steps(float tmin, float tmax, const std::string& smin, const std::string& smax, float& start, float& end,
-              float& res) {
-  say(" Lograthmic step size time-of-flight pattern will be simulated");
-  res = 0.0005f;
-  int mode = 1;
+// The resolution of logarithmic steps, held by " DUMMY" in ten columns.
+void ask_resolution(int mode, float& res) {
   for (;;) {
-    ASKREAL("Enter resolution (delta-t/t, default=0.0005)", mode, res);
-    if (res > 0.0f) break;
+    ask_real_for_field("Enter resolution (delta-t/t, default=0.0005)", mode, "(F10.6)", res);
+    if (res > 0.0f) return;
     say(" *** ERROR - The resolution must be greater than zero ***");
     res = 0.0005f;
     mode = 0;
   }
+}
+
+// Logarithmic steps: the range, after the resolution; a resolution that leaves no channel in
+// the range is asked again.
+int log_steps(float tmin, float tmax, const std::string& smin, const std::string& smax, float& start, float& end,
+              float& res) {
+  say(" Lograthmic step size time-of-flight pattern will be simulated");
+  res = 0.0005f;
+  ask_resolution(1, res);
   start = tmin;
   end = tmax;
   for (;;) {
@@ -123,6 +137,11 @@ int log_steps(float tmin, float tmax, const std::string& smin, const std::string
       too_many();
       continue;
     }
+    if (n < 1) {
+      say(" *** ERROR - The resolution leaves no channel in this range ***");
+      ask_resolution(0, res);
+      continue;
+    }
     return n;
   }
 }
@@ -137,7 +156,7 @@ int constant_steps(float tmin, float tmax, const std::string& smin, const std::s
     ASKRLIM("Enter starting TOF(>=" + smin + "), ending TOF(<=" + smax + ") and stepsize" + " in milliseconds", 0,
             tmin, tmax, 0, start);
     ASKRLIM("Enter ending TOF(<=" + smax + ") and" + " stepsize in milliseconds", 1, tmin, tmax, 0, end);
-    ASKREAL("Enter stepsize in milliseconds", 1, step);
+    ask_step("Enter stepsize in milliseconds", std::max(start, tmin), std::min(end, tmax), 1000.0f, step);
     start = std::max(start, tmin);
     end = std::min(end, tmax);
     if (end <= start) continue;
@@ -175,13 +194,12 @@ bool time_of_flight(int iexp, const Editor& ed, Pattern& p) {
   if (answer == "L") {
     float res = 0.0f;
     p.n = log_steps(tmin, tmax, smin, smax, start, end, res);
-    write(iexp, ed, " DUMMY",
-          layout_write("(I10,2X,A,4X,2F10.2,F10.6)", p.n, "SLOG", start * 1000.0f, end * 1000.0f, res));
+    write(iexp, ed, " DUMMY", "(I10,2X,A,4X,2F10.2,F10.6)", p.n, "SLOG", start * 1000.0f, end * 1000.0f, res);
     write_regions(iexp, ed, start - res * start, end + res * end);
   } else {
     float step = 0.0f;
     p.n = constant_steps(tmin, tmax, smin, smax, start, end, step);
-    write(iexp, ed, " DUMMY", layout_write("(I10,2X,A,3X,2F10.3)", p.n, "CONST", start * 1000.0f, step * 1000.0f));
+    write(iexp, ed, " DUMMY", "(I10,2X,A,3X,2F10.3)", p.n, "CONST", start * 1000.0f, step * 1000.0f);
     write_regions(iexp, ed, start - step, end + step);
   }
   p.dmin = (start * 1000.0f - zero) / difc;
@@ -200,7 +218,7 @@ void simulate_range(int iexp, Editor& ed) {
   else
     simulated = false;
   if (simulated) {
-    write(iexp, ed, " NREF ", layout_write("(I5,F10.4,A)", 0, p.dmin, "    N"));
+    write(iexp, ed, " NREF ", "(I5,F10.4,A)", 0, p.dmin, "    N");
     SETDMIN(" ", iexp, ed.ihst, ed.htype);
   }
   // Without a pattern the histogram still gets its channel record, with no points, so that
@@ -209,7 +227,7 @@ void simulate_range(int iexp, Editor& ed) {
   ed.chans[2] = 1;
   ed.chans[4] = ed.bank;
   ed.chans[5] = p.n;
-  write(iexp, ed, " CHANS", layout_write("(5I10)", 0, 1, 0, ed.bank, p.n));
+  write(iexp, ed, " CHANS", "(5I10)", 0, 1, 0, ed.bank, p.n);
 }
 
 }  // namespace vorn::hstmnu

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/common/ask_field.h"
 #include "editors/common/hstsel.h"
 #include "editors/histogram/profile.h"
 #include "editors/phase/phsmnu.h"
@@ -124,9 +125,10 @@ void list(Pair& p) {
 void ask_vector(const std::string& what, Vec3& x) {
   int mode = 1;
   for (;;) {
-    ASKREAL("Enter " + what + " vector h,k,l", mode, x[0]);
-    ASKREAL("Enter " + what + " vector k,l", 1, x[1]);
-    ASKREAL("Enter " + what + " vector l", 1, x[2]);
+    // " SPAXIS" holds each index in five columns.
+    ask_real_for_field("Enter " + what + " vector h,k,l", mode, "(F5.0)", x[0]);
+    ask_real_for_field("Enter " + what + " vector k,l", 1, "(F5.0)", x[1]);
+    ask_real_for_field("Enter " + what + " vector l", 1, "(F5.0)", x[2]);
     if (DOTVEC3(x.data(), x.data()) != 0.0f) return;
     say(" ERROR - axis must have non-zero length");
     mode = 0;
@@ -198,7 +200,7 @@ void cutoff(Pair& p) {
 
 void write_header(int iexp, const std::string& hkey, int itype, int ncof, float cutoff, int damp,
                   const std::string& flags) {
-  WRITEXP(iexp, hkey, layout_write("(2I5,F10.5,I5,A36)", itype, ncof, cutoff, damp, fit(flags, MAXPRCF)));
+  write_fields(iexp, hkey, "(2I5,F10.5,I5,A36)", itype, ncof, cutoff, damp, fit(flags, MAXPRCF));
 }
 
 void global_flags(Pair& p) {
@@ -238,13 +240,12 @@ void store(Pair& p, char cmd) {
     for (int k = 1; k <= prcf_nrec(p.ncof); ++k) {
       std::vector<float> c;
       for (int i = 4 * k - 3; i <= std::min(4 * k, p.ncof); ++i) c.push_back(p.coef[i]);
-      WRITEXP(p.iexp, prcf_record_key(hkey, k), layout_write("(4E15.6)", c));
+      write_fields(p.iexp, prcf_record_key(hkey, k), "(4E15.6)", c);
     }
   }
   if (cmd == 'A') {
-    WRITEXP(p.iexp, PHSKEY(p.iphase) + "SPAXIS",
-            layout_write("(3F5.0,4X,A,6F5.0)", p.axis[0], p.axis[1], p.axis[2], std::string(1, p.stack), p.u[0],
-                         p.u[1], p.u[2], p.v[0], p.v[1], p.v[2]));
+    write_fields(p.iexp, PHSKEY(p.iphase) + "SPAXIS", "(3F5.0,4X,A,6F5.0)", p.axis[0], p.axis[1], p.axis[2],
+                 std::string(1, p.stack), p.u[0], p.u[1], p.u[2], p.v[0], p.v[1], p.v[2]);
   }
 }
 

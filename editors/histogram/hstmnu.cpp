@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <span>
 
+#include "editors/common/ask_field.h"
 #include "editors/histogram/hstmnu_internal.h"
 #include "editors/histogram/profile.h"
 #include "editors/common/hstsel.h"
@@ -29,7 +30,7 @@ char type_of(const Editor& ed) { return ed.htype[2]; }
 bool is_dummy(const Editor& ed) { return ed.htype[3] == 'D'; }
 
 void write_chans(int iexp, const Editor& ed) {
-  WRITEXP(iexp, HSTKEY(ed.ihst) + " CHANS", layout_write("(5I10,2I5)", ed.chans));
+  write_fields(iexp, HSTKEY(ed.ihst) + " CHANS", "(5I10,2I5)", ed.chans);
 }
 
 namespace {
@@ -138,9 +139,9 @@ void sample_angles(int iexp) {
   layout_read("(F10.3)", optional(iexp, "PHI   "), phi);
   say(" The sample setting angles are:");
   unit_write(6, "(' Omega = ',F10.3,' Chi = ',F10.3,' Phi = ',F10.3)", omega, chi, phi);
-  ASKREAL("Enter new values for omega, chi & phi >", 1, omega);
-  ASKREAL("Enter new values for chi & phi >", 1, chi);
-  ASKREAL("Enter new value for phi >", 1, phi);
+  ask_real_for_field("Enter new values for omega, chi & phi >", 1, "(F10.3)", omega);
+  ask_real_for_field("Enter new values for chi & phi >", 1, "(F10.3)", chi);
+  ask_real_for_field("Enter new value for phi >", 1, "(F10.3)", phi);
   std::string flag = " ";
   if (type_of(ED) == 'C') {
     std::string answer(1, ' ');
@@ -148,9 +149,9 @@ void sample_angles(int iexp) {
     UPSTRG(answer);
     flag = answer == "N" ? "N" : "Y";
   }
-  WRITEXP(iexp, key_of("OMEGA "), layout_write("(F10.3,4X,A1)", omega, flag));
-  WRITEXP(iexp, key_of("CHI   "), layout_write("(F10.3)", chi));
-  WRITEXP(iexp, key_of("PHI   "), layout_write("(F10.3)", phi));
+  write_fields(iexp, key_of("OMEGA "), "(F10.3,4X,A1)", omega, flag);
+  write_fields(iexp, key_of("CHI   "), "(F10.3)", chi);
+  write_fields(iexp, key_of("PHI   "), "(F10.3)", phi);
 }
 
 void compression(int iexp) {
@@ -177,8 +178,8 @@ void detector_azimuth(int iexp) {
   layout_read("(F10.3)", optional(iexp, "DETAZM"), azm);
   say(" The detector azimuthal angle is:");
   unit_write(6, "(A,F10.3)", " Detector azimuthal angle = ", azm);
-  ASKREAL("Enter new value for azm. angle >", 1, azm);
-  WRITEXP(iexp, key_of("DETAZM"), layout_write("(F10.3)", azm));
+  ask_real_for_field("Enter new value for azm. angle >", 1, "(F10.3)", azm);
+  write_fields(iexp, key_of("DETAZM"), "(F10.3)", azm);
 }
 
 bool file_found(const std::string& name) { return os_file_size(trim_right(name)) >= 0; }

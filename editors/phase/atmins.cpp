@@ -4,11 +4,13 @@
 #include <array>
 #include <string>
 
+#include "editors/common/ask_field.h"
 #include "editors/phase/atom_import.h"
 #include "editors/phase/atomtypes.h"
 #include "editors/phase/atoms.h"
 #include "editors/phase/sitesym.h"
 #include "lib/base/layout.h"
+#include "lib/base/stop.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
 #include "lib/dialog/dialog.h"
@@ -80,15 +82,20 @@ bool ask_type(int iexp, std::string_view prompt, const char* const* help, std::s
   return true;
 }
 
-// X, Y, Z with the last atom's coordinates as defaults.
+// Fields of the atom records: standard record A and B, and the macromolecular record.
+constexpr std::string_view STANDARD_FIELD = "(F10.6)";
+constexpr std::string_view MACRO_XYZ = "(F8.5)";
+constexpr std::string_view MACRO_FRAC_UISO = "(F6.4)";
+
+// X, Y, Z with the last atom's coordinates as defaults, each held in FIELD.
 template <class Atom>
-void ask_coordinates(Atom& a, const std::array<const char*, 3>& prompts) {
+void ask_coordinates(Atom& a, const std::array<const char*, 3>& prompts, std::string_view field) {
   a.X = memory.x;
   a.Y = memory.y;
   a.Z = memory.z;
-  ASKREAL(prompts[0], 1, a.X);
-  ASKREAL(prompts[1], 1, a.Y);
-  ASKREAL(prompts[2], 1, a.Z);
+  ask_real_for_field(prompts[0], 1, field, a.X);
+  ask_real_for_field(prompts[1], 1, field, a.Y);
+  ask_real_for_field(prompts[2], 1, field, a.Z);
 }
 
 template <class Atom>
@@ -115,9 +122,9 @@ Inserted insert_standard(int iexp, std::string_view prefix, int serial) {
                                      " FRAC  - atom fraction on this site",
                                      "         (default = 1.0; terminate with / after entry of Z)", nullptr};
   if (!ask_type(iexp, "Enter TYPE, X, Y, Z, FRAC or <?> for help|", help, a.TYPE)) return Inserted::NoType;
-  ask_coordinates(a, {"Enter X,Y,Z and FRAC", "Enter Y,Z and FRAC", "Enter Z and FRAC"});
+  ask_coordinates(a, {"Enter X,Y,Z and FRAC", "Enter Y,Z and FRAC", "Enter Z and FRAC"}, STANDARD_FIELD);
   a.FRAC = 1.0f;
-  ASKREAL("Enter FRAC (/ for default = 1.0)", 1, a.FRAC);
+  ask_real_for_field("Enter FRAC (/ for default = 1.0)", 1, STANDARD_FIELD, a.FRAC);
 
   a.NAME = fit(element_part(a.TYPE) + digits(serial), 8);
   std::string answer = a.NAME;
@@ -131,17 +138,15 @@ Inserted insert_standard(int iexp, std::string_view prefix, int serial) {
     if (flag == "A") {
       a.U[0] = a.U[1] = a.U[2] = 0.01f;
       a.U[3] = a.U[4] = a.U[5] = 0.0f;
-      ASKREAL("Enter U11,U22,U33,U12,U13,U23", 1, a.U[0]);
-      ASKREAL("Enter U22,U33,U12,U13,U23", 1, a.U[1]);
-      ASKREAL("Enter U33,U12,U13,U23", 1, a.U[2]);
-      ASKREAL("Enter U12,U13,U23", 1, a.U[3]);
-      ASKREAL("Enter U13,U23", 1, a.U[4]);
-      ASKREAL("Enter U23", 1, a.U[5]);
+      static const char* const prompts[] = {"Enter U11,U22,U33,U12,U13,U23", "Enter U22,U33,U12,U13,U23",
+                                            "Enter U33,U12,U13,U23",          "Enter U12,U13,U23",
+                                            "Enter U13,U23",                  "Enter U23"};
+      for (int k = 0; k < 6; ++k) ask_real_for_field(prompts[k], 1, STANDARD_FIELD, a.U[k]);
       const float xyz[3] = {a.X, a.Y, a.Z};
       UIJSYM(xyz, a.U);
     } else if (flag == "I") {
       a.U[0] = 0.025f;
-      ASKREAL("Enter UISO (/ for default = 0.025)", 1, a.U[0]);
+      ask_real_for_field("Enter UISO (/ for default = 0.025)", 1, STANDARD_FIELD, a.U[0]);
     } else {
       say(" FLAG - Thermal factor type; I for isotropic or A for anisotropic (no default)");
       say(" U's  - atom temperature factors");
@@ -175,11 +180,12 @@ Inserted insert_macro(int iexp, std::string_view prefix, int serial) {
   static const char* const help[] = {" TYPE  - atom type", " X,Y,Z - fractional crystallographic coordinates",
                                      " UISO  - isotropic thermal parameter", nullptr};
   if (!ask_type(iexp, "Enter TYPE, X, Y, Z, FRAC, UISO or <?> for help|", help, a.TYPE)) return Inserted::NoType;
-  ask_coordinates(a, {"Enter X,Y,Z, FRAC and UISO", "Enter Y,Z, FRAC and UISO", "Enter Z, FRAC and UISO"});
+  ask_coordinates(a, {"Enter X,Y,Z, FRAC and UISO", "Enter Y,Z, FRAC and UISO", "Enter Z, FRAC and UISO"},
+                  MACRO_XYZ);
   a.FRAC = 1.0f;
-  ASKREAL("Enter FRAC and UISO", 1, a.FRAC);
+  ask_real_for_field("Enter FRAC and UISO", 1, MACRO_FRAC_UISO, a.FRAC);
   a.UISO = 0.010f;
-  ASKREAL("Enter UISO (/ for default = 0.010)", 1, a.UISO);
+  ask_real_for_field("Enter UISO (/ for default = 0.010)", 1, MACRO_FRAC_UISO, a.UISO);
 
   std::string name = fit(element_part(a.TYPE), 8);
   std::string answer = name;
@@ -263,11 +269,16 @@ void ATMINS(int IEXP, std::string_view NKEY, int& NATOM, std::string& CMD, int P
   }
 
   const Inserted done = PHTYPE == PHASE_MACRO ? insert_macro(IEXP, prefix, n1) : insert_standard(IEXP, prefix, n1);
-  if (done == Inserted::NoType) CMD = blanks(12);  // the atom data file could not be read: no atom
+  // The atom data file could not be read: a run that went on without the atom would seem to
+  // have added it.
+  if (done == Inserted::NoType) {
+    say(" *** The atom cannot be inserted without the atom data file - the run is stopped ***");
+    stop_error();
+  }
   if (done != Inserted::Yes) return;
   memory.lastser = n1;
   NATOM = NATOM + 1;
-  WRITEXP(IEXP, fit(NKEY, 12), layout_write("(I5)", NATOM));
+  write_fields(IEXP, fit(NKEY, 12), "(I5)", NATOM);
 }
 
 }  // namespace vorn

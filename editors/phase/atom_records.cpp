@@ -2,6 +2,7 @@
 // layouts over the same columns, so a value typed into a record in any number form is taken.
 #include <cmath>
 
+#include "editors/common/ask_field.h"
 #include "editors/phase/atoms.h"
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
@@ -60,15 +61,16 @@ std::string macro_atom_key(std::string_view prefix, int serial) {
 
 int WRATOM(int IEXP, std::string_view KEY, const AtomRec& a) {
   const int mult = static_cast<int>(std::lround(a.MULT));
-  WRITEXP(IEXP, with_letter(KEY, 'A'),
-          layout_write("(2X,A,4F10.6,A,I4,1X,3A)", fit(a.TYPE, 8), a.X, a.Y, a.Z, a.FRAC, fit(a.NAME, 8), mult,
-                       ch(a.FXU, 1), ch(a.FXU, 2), ch(a.FXU, 3)));
+  const std::string ka = with_letter(KEY, 'A'), kb = with_letter(KEY, 'B');
+  // Both values are made before either is written: an atom is stored whole or not at all.
+  const std::string va = stored_value(ka, "(2X,A,4F10.6,A,I4,1X,3A)", fit(a.TYPE, 8), a.X, a.Y, a.Z, a.FRAC,
+                                      fit(a.NAME, 8), mult, ch(a.FXU, 1), ch(a.FXU, 2), ch(a.FXU, 3));
   const std::string c1 = ch(a.CODE, 1), c2 = ch(a.CODE, 2), c3 = ch(a.CODE, 3), c4 = ch(a.CODE, 4);
-  if (c1 == "I")
-    WRITEXP(IEXP, with_letter(KEY, 'B'), layout_write("(F10.6,50X,2X,4A)", a.U[0], c1, c2, c3, c4));
-  else
-    WRITEXP(IEXP, with_letter(KEY, 'B'),
-            layout_write("(6F10.6,2X,4A)", a.U[0], a.U[1], a.U[2], a.U[3], a.U[4], a.U[5], c1, c2, c3, c4));
+  const std::string vb =
+      c1 == "I" ? stored_value(kb, "(F10.6,50X,2X,4A)", a.U[0], c1, c2, c3, c4)
+                : stored_value(kb, "(6F10.6,2X,4A)", a.U[0], a.U[1], a.U[2], a.U[3], a.U[4], a.U[5], c1, c2, c3, c4);
+  WRITEXP(IEXP, ka, va);
+  WRITEXP(IEXP, kb, vb);
   return 0;
 }
 
@@ -112,10 +114,9 @@ int RDMAGMOM(int IEXP, std::string_view KEY, AtomRec& a) {
 }
 
 int WRMACATM(int IEXP, std::string_view KEY, const MacAtom& a) {
-  WRITEXP(IEXP, KEY,
-          layout_write("(2X,A8,F6.4,3F8.5,F6.4,A8,A2,I4,6A1)", fit(a.TYPE, 8), a.FRAC, a.X, a.Y, a.Z, a.UISO,
-                       fit(a.NAME, 8), fit(a.GRP, 2), a.RESNO, ch(a.CODE, 1), ch(a.CODE, 2), ch(a.CODE, 3),
-                       ch(a.FXU, 1), ch(a.FXU, 2), ch(a.FXU, 3)));
+  write_fields(IEXP, KEY, "(2X,A8,F6.4,3F8.5,F6.4,A8,A2,I4,6A1)", fit(a.TYPE, 8), a.FRAC, a.X, a.Y, a.Z, a.UISO,
+               fit(a.NAME, 8), fit(a.GRP, 2), a.RESNO, ch(a.CODE, 1), ch(a.CODE, 2), ch(a.CODE, 3), ch(a.FXU, 1),
+               ch(a.FXU, 2), ch(a.FXU, 3));
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editors/common/ask_field.h"
 #include "editors/phase/atomtypes.h"
 #include "editors/phase/formfactor.h"
 #include "editors/phase/lattice.h"
@@ -30,6 +31,9 @@ struct Composition {
     return 0;
   }
 };
+
+// How a number of atoms is held in the " FRML" records.
+constexpr std::string_view NUMBER_FIELD = "(F8.2)";
 
 std::string frml_key(const std::string& pkey, int k) { return pkey + " FRML" + layout_write("(I1)", k); }
 
@@ -61,7 +65,7 @@ bool read_composition(int iexp, const std::string& pkey, Composition& c) {
 }
 
 void write_count(int iexp, const std::string& pkey, const Composition& c) {
-  WRITEXP(iexp, pkey + " ATYPS", layout_write("(I5)", c.n));
+  write_fields(iexp, pkey + " ATYPS", "(I5)", c.n);
 }
 
 void write_formula(int iexp, const std::string& pkey, const Composition& c) {
@@ -71,7 +75,10 @@ void write_formula(int iexp, const std::string& pkey, const Composition& c) {
       pairs.add(c.name[i]);
       pairs.add(c.num[i]);
     }
-    WRITEXP(iexp, frml_key(pkey, k), layout_records("(4(A,F8.2))", pairs).front());
+    bool overflow = false;
+    const std::string value = layout_records("(4(A,F8.2))", pairs, overflow).front();
+    check_stored(frml_key(pkey, k), overflow);
+    WRITEXP(iexp, frml_key(pkey, k), value);
   }
 }
 
@@ -89,7 +96,7 @@ void change_composition(int iexp, const std::string& pkey) {
     UPSTRG(t);
     if (ATYADD(iexp, t, 0) != 0) break;  // no atom data file: no type can be set up
     float x = i <= old.n ? old.num[i] : 0.0f;
-    ASKREAL(how_many(t), 1, x);
+    ask_real_for_field(how_many(t), 1, NUMBER_FIELD, x);
     c.n = i;
     c.name[i] = t;
     c.num[i] = x;
@@ -126,7 +133,7 @@ void edit_composition(int iexp, const std::string& pkey) {
       write_count(iexp, pkey, c);
     }
   }
-  ASKREAL(how_many(c.name[i]), 1, c.num[i]);
+  ask_real_for_field(how_many(c.name[i]), 1, NUMBER_FIELD, c.num[i]);
   write_formula(iexp, pkey, c);
 }
 
@@ -163,16 +170,16 @@ void list_composition(int iexp, int iphase, const std::string& pkey, float vol) 
   if (!(vol > 0)) {
     unit_write(6, "(A,F8.2)", " F(000) xrays    =", f000x);
     say(" **** The cell volume is zero - no density or absorption coefficients ****");
-    WRITEXP(iexp, pkey + " F000 ", layout_write("(2F10.3)", f000n, f000x));
+    write_fields(iexp, pkey + " F000 ", "(2F10.3)", f000n, f000x);
     return;
   }
   const float density = fw / (vol * DENSITY_FACTOR);
   unit_write(6, "(A,F8.2,15X,A,F11.3)", " F(000) xrays    =", f000x, "The density is ", density);
   unit_write(6, "(A,5F7.2)", "   X-Ray Abs. Coefs.", mu[0], mu[1], mu[2], mu[3], mu[4]);
   unit_write(6, "(A,F9.2,A,F7.2,A)", " Neutron Abs. Coef.", mu[5], " +", mu[6], " Lambda");
-  WRITEXP(iexp, pkey + " F000 ", layout_write("(2F10.3)", f000n, f000x));
-  WRITEXP(iexp, pkey + "DENSTY", layout_write("(F10.3)", density));
-  WRITEXP(iexp, pkey + " ABSCO", layout_write("(7F9.2)", mu[0], mu[1], mu[2], mu[3], mu[4], mu[5], mu[6]));
+  write_fields(iexp, pkey + " F000 ", "(2F10.3)", f000n, f000x);
+  write_fields(iexp, pkey + "DENSTY", "(F10.3)", density);
+  write_fields(iexp, pkey + " ABSCO", "(7F9.2)", mu[0], mu[1], mu[2], mu[3], mu[4], mu[5], mu[6]);
 }
 
 float cell_volume(int iexp, const std::string& pkey) {

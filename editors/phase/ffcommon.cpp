@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "editors/common/ask_field.h"
 #include "editors/phase/formfactor_internal.h"
 #include "lib/base/layout.h"
 #include "lib/base/stop.h"
@@ -21,9 +24,9 @@ std::string group_key(const std::string& kind, const FFTableKeys& k, int g) {
 }
 
 // Up to eight values of one group as "(8F8.4)", each kept inside its eight columns.
-std::string group_value(const Array1<float>& v, int first, int last) {
+std::string group_value(const Array1<float>& v, int first, int last, bool& overflow) {
   std::string s;
-  for (int i = first; i <= last; ++i) s += ff_field(v[i], 8, 4);
+  for (int i = first; i <= last; ++i) s += ff_field(v[i], 8, 4, &overflow);
   return s;
 }
 
@@ -67,13 +70,26 @@ char ff_menu(std::string_view prompt, const std::vector<std::string>& help, std:
   return menu_ask(MenuDef{prompt, help, letters, false, true, true, ""}, mode);
 }
 
-std::string ff_field(float v, int w, int d) {
+std::string ff_field(float v, int w, int d, bool* overflow) {
   std::string s;
   for (int dd = d; dd >= 0; --dd) {
-    s = layout_write("(F" + std::to_string(w) + "." + std::to_string(dd) + ")", v);
-    if (s.find('*') == std::string::npos) return s;
+    OutList out;
+    out.add(v);
+    bool over = false;
+    s = layout_joined("(F" + std::to_string(w) + "." + std::to_string(dd) + ")", out, over);
+    if (!over) return s;
   }
+  if (overflow) *overflow = true;
   return s;
+}
+
+void ask_ff_number(std::string_view prompt, int mode, int w, float& v) {
+  ask_real_for_field(prompt, mode, "(F" + std::to_string(w) + ".0)", v);
+}
+
+void write_ff_record(int iexp, const std::string& key, const std::string& value, bool overflow) {
+  check_stored(key, overflow);
+  WRITEXP(iexp, key, value);
 }
 
 FFTableKeys xray_table_keys(const std::string& label) { return {" FFX  ", " STLX ", fit(label, 4)}; }
@@ -110,12 +126,17 @@ void write_ff_table(int iexp, const FFTableKeys& keys, const FFTable& t) {
     ff_say(" No form factor table present");
     return;
   }
-  WRITEXP(iexp, keys.ff + keys.name + "  ", layout_write("(I5)", n));
+  // Every group is made before the first is written: a table is stored whole or not at all.
+  std::vector<std::pair<std::string, std::string>> recs;
+  bool overflow = false;
   for (int g = 1; 8 * (g - 1) < n; ++g) {
     const int first = 8 * (g - 1) + 1, last = std::min(8 * g, n);
-    WRITEXP(iexp, group_key(keys.stl, keys, g), group_value(t.STL, first, last));
-    WRITEXP(iexp, group_key(keys.ff, keys, g), group_value(t.FF, first, last));
+    recs.emplace_back(group_key(keys.stl, keys, g), group_value(t.STL, first, last, overflow));
+    recs.emplace_back(group_key(keys.ff, keys, g), group_value(t.FF, first, last, overflow));
   }
+  check_stored(keys.ff + keys.name + "  ", overflow);
+  WRITEXP(iexp, keys.ff + keys.name + "  ", layout_write("(I5)", n));
+  for (const auto& [key, value] : recs) WRITEXP(iexp, key, value);
 }
 
 void list_ff_table(const FFTable& t) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/common/ask_field.h"
 #include "editors/phase/formfactor_internal.h"
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
@@ -21,10 +22,10 @@ struct Magnetic {
 };
 
 // Pairs of F7.4 and F7.3, then C in F7.4: the coefficient part of both records.
-std::string coefficient_fields(const Array1<float>& c) {
+std::string coefficient_fields(const Array1<float>& c, bool& overflow) {
   std::string v;
-  for (int k = 1; k <= 4; ++k) v += ff_field(c[2 * k - 1], 7, 4) + ff_field(c[2 * k], 7, 3);
-  return v + ff_field(c[9], 7, 4);
+  for (int k = 1; k <= 4; ++k) v += ff_field(c[2 * k - 1], 7, 4, &overflow) + ff_field(c[2 * k], 7, 3, &overflow);
+  return v + ff_field(c[9], 7, 4, &overflow);
 }
 
 bool read_coefficients(int iexp, const std::string& key, Array1<float>& c, float* g) {
@@ -106,7 +107,7 @@ void EDTMFF(int IEXP) {
         break;
       case 'G':
         unit_write(6, "(A,F6.2)", " Current Lande g factor = ", m.g);
-        ASKREAL("Enter new Lande g factor (non-zero)", 0, m.g);
+        ask_ff_number("Enter new Lande g factor (non-zero)", 0, 5, m.g);
         if (m.g == 0.0f) m.g = 2.0f;
         unit_write(6, "(A,F6.2)", " New Lande g factor = ", m.g);
         break;
@@ -122,10 +123,17 @@ void EDTMFF(int IEXP) {
         break;
       }
       case 'R': read_ff_file(table, true); break;
-      case 'U':
-        WRITEXP(IEXP, afac_key(m.type, AfacKind::MagJ0), coefficient_fields(m.j0));
-        WRITEXP(IEXP, afac_key(m.type, AfacKind::MagJ2), coefficient_fields(m.j2) + ff_field(m.g, 5, 2));
+      case 'U': {
+        // Both records are made before either is written.
+        bool overflow = false;
+        const std::string k0 = afac_key(m.type, AfacKind::MagJ0), k2 = afac_key(m.type, AfacKind::MagJ2);
+        const std::string v0 = coefficient_fields(m.j0, overflow);
+        const std::string v2 = coefficient_fields(m.j2, overflow) + ff_field(m.g, 5, 2, &overflow);
+        check_stored(k2, overflow);
+        WRITEXP(IEXP, k0, v0);
+        WRITEXP(IEXP, k2, v2);
         break;
+      }
       default: return;  // X
     }
     if (cmd == 'A' || cmd == 'C' || cmd == 'F') {

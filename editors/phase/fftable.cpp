@@ -104,8 +104,8 @@ void EDTFFTB(FFTable& T) {
       }
       case 'I': {
         float s = 0, f = 0;
-        ASKREAL(" Enter Sin-t/Lam & FF", 1, s);
-        ASKREAL(" Enter FF", 1, f);
+        ask_ff_number(" Enter Sin-t/Lam & FF", 1, 8, s);
+        ask_ff_number(" Enter FF", 1, 8, f);
         ++T.N;
         T.STL[T.N] = s;
         T.FF[T.N] = f;
@@ -116,8 +116,8 @@ void EDTFFTB(FFTable& T) {
       case 'M': {
         const int k = ask_item(" Item number to modify ?", T.N);
         if (k == 0) break;
-        ASKREAL(" New Sin-t/Lam & FF", 1, T.STL[k]);
-        ASKREAL(" New FF", 1, T.FF[k]);
+        ask_ff_number(" New Sin-t/Lam & FF", 1, 8, T.STL[k]);
+        ask_ff_number(" New FF", 1, 8, T.FF[k]);
         sort_table(T);
         break;
       }

@@ -36,9 +36,9 @@ std::string ask_type(FFType& t, AfacKind kind) {
   }
 }
 
-std::string xray_record(const Array1<float>& coef) {
+std::string xray_record(const Array1<float>& coef, bool& overflow) {
   std::string v;
-  for (int i = 1; i <= 9; ++i) v += ff_field(coef[i], 7, 4);
+  for (int i = 1; i <= 9; ++i) v += ff_field(coef[i], 7, 4, &overflow);
   return v;
 }
 
@@ -84,10 +84,10 @@ void plot_xray(const FFType& t, const Array1<float>& coef, const FFTable& table)
 void ask_ff_coefficients(Array1<float>& coef, const std::string& tag) {
   for (int k = 1; k <= 4; ++k) {
     const std::string n = std::to_string(k);
-    ASKREAL(tag + "A(" + n + ") & B(" + n + ")", -1, coef[2 * k - 1]);
-    ASKREAL(tag + "B(" + n + ")", 1, coef[2 * k]);
+    ask_ff_number(tag + "A(" + n + ") & B(" + n + ")", -1, 7, coef[2 * k - 1]);
+    ask_ff_number(tag + "B(" + n + ")", 1, 7, coef[2 * k]);
   }
-  ASKREAL(tag + "C", -1, coef[9]);
+  ask_ff_number(tag + "C", -1, 7, coef[9]);
 }
 
 void EDTFF(int IEXP) {
@@ -139,8 +139,11 @@ void EDTXFF(int IEXP) {
       case 'U':
         if (t.special())
           write_ff_table(IEXP, xray_table_keys(t.label), table);
-        else
-          WRITEXP(IEXP, key, xray_record(coef));
+        else {
+          bool overflow = false;
+          const std::string v = xray_record(coef, overflow);
+          write_ff_record(IEXP, key, v, overflow);
+        }
         break;
       default: return;  // X
     }
@@ -191,9 +194,12 @@ void EDTNFF(int IEXP) {
         }
         break;
       case 'B':
-        ASKREAL("Enter new neutron scattering length", 1, blen);
-        put(value, 1, ff_field(aw, 7, 2) + ff_field(blen, 6, 3));
-        WRITEXP(IEXP, key, value);
+      {
+        ask_ff_number("Enter new neutron scattering length", 1, 6, blen);
+        bool overflow = false;
+        put(value, 1, ff_field(aw, 7, 2, &overflow) + ff_field(blen, 6, 3, &overflow));
+        write_ff_record(IEXP, key, value, overflow);
+      }
         break;
       case 'L':
         if (t.special())

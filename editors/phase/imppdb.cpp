@@ -96,11 +96,7 @@ bool fits_record(const MacAtom& a) {
   auto small = [](float v) { return v > -9.9f && v < 9.9f; };
   if (small(a.X) && small(a.Y) && small(a.Z) && a.FRAC >= 0.0f && a.FRAC < 9.9f && a.UISO >= 0.0f && a.UISO < 9.9f)
     return true;
-  // An overflowed value is written as a word, not as asterisks.
-  const bool finite = std::isfinite(a.FRAC) && std::isfinite(a.X) && std::isfinite(a.Y) && std::isfinite(a.Z) &&
-                      std::isfinite(a.UISO);
-  return finite &&
-         layout_write("(F6.4,3F8.5,F6.4)", a.FRAC, a.X, a.Y, a.Z, a.UISO).find('*') == std::string::npos;
+  return layout_fits("(F6.4,3F8.5,F6.4)", a.FRAC, a.X, a.Y, a.Z, a.UISO);
 }
 
 // One record into an atom; false (with the message written) when it does not read or fit.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "editors/common/ask_field.h"
 #include "editors/phase/lattice.h"
 #include "editors/phase/lattice_internal.h"
 #include "editors/phase/lattice_tables.h"
@@ -80,8 +81,10 @@ void ask_parameters(float cell[3], float ang[3], bool sigma) {
   float v[6] = {cell[0], cell[1], cell[2], ang[0], ang[1], ang[2]};
   for (int k = 0; k < q.count; ++k) {
     const int mode = sigma ? 1 : (k == 0 ? 0 : 2);
-    ASKREAL(sigma ? q.sigma[static_cast<std::size_t>(k)] : q.cell[static_cast<std::size_t>(k)], mode,
-            v[q.param[static_cast<std::size_t>(k)] - 1]);
+    const int param = q.param[static_cast<std::size_t>(k)];
+    // Edges and angles (and their sigmas) are held in F10.6 and F10.4 fields.
+    ask_real_for_field(sigma ? q.sigma[static_cast<std::size_t>(k)] : q.cell[static_cast<std::size_t>(k)], mode,
+                       param <= 3 ? "(F10.6)" : "(F10.4)", v[param - 1]);
   }
   for (int i = 0; i < 3; ++i) {
     cell[i] = v[i];

@@ -2,6 +2,7 @@
 // and checking the stored cell against the space group.
 #include <string>
 
+#include "editors/common/ask_field.h"
 #include "editors/phase/lattice.h"
 #include "editors/phase/lattice_internal.h"
 #include "editors/phase/spacegroup.h"
@@ -70,10 +71,9 @@ void LATPAR(int IEXP, std::string_view PKEY) {
     unit_write(SCREEN, "(A,3F10.3)", "     angles =", g_ang[0], g_ang[1], g_ang[2]);
     unit_write(SCREEN, "(A,F15.3)", "     volume =", vol);
   }
-  WRITEXP(IEXP, phase_key(PKEY, "ABC   "),
-          layout_write("(3F10.6,4X,A,I5)", g_cell[0], g_cell[1], g_cell[2], flag, damp));
-  WRITEXP(IEXP, phase_key(PKEY, "ANGLES"), layout_write("(3F10.4)", g_ang[0], g_ang[1], g_ang[2]));
-  WRITEXP(IEXP, phase_key(PKEY, "CELVOL"), layout_write("(F15.3)", vol));
+  write_fields(IEXP, phase_key(PKEY, "ABC   "), "(3F10.6,4X,A,I5)", g_cell[0], g_cell[1], g_cell[2], flag, damp);
+  write_fields(IEXP, phase_key(PKEY, "ANGLES"), "(3F10.4)", g_ang[0], g_ang[1], g_ang[2]);
+  write_fields(IEXP, phase_key(PKEY, "CELVOL"), "(F15.3)", vol);
 }
 
 void LATSIG(int IEXP, std::string_view PKEY) {
@@ -90,9 +90,8 @@ void LATSIG(int IEXP, std::string_view PKEY) {
     for (int i = 0; i < 3; ++i) g_scell[i] = g_sang[i] = 0.0f;
   }
   SIGASK(IEXP, PKEY, g_scell, g_sang);
-  WRITEXP(IEXP, phase_key(PKEY, "ABCSIG"),
-          layout_write("(3F10.6,4X,A,I5)", g_scell[0], g_scell[1], g_scell[2], "N", 0));
-  WRITEXP(IEXP, phase_key(PKEY, "ANGSIG"), layout_write("(3F10.4)", g_sang[0], g_sang[1], g_sang[2]));
+  write_fields(IEXP, phase_key(PKEY, "ABCSIG"), "(3F10.6,4X,A,I5)", g_scell[0], g_scell[1], g_scell[2], "N", 0);
+  write_fields(IEXP, phase_key(PKEY, "ANGSIG"), "(3F10.4)", g_sang[0], g_sang[1], g_sang[2]);
 }
 
 void LATCHK(int IEXP, int& IERR, std::string_view PKEY) {

@@ -32,9 +32,7 @@ float eight_pi_squared() {
   return 8.0f * (pi * pi);
 }
 
-bool fits(std::string_view descriptor, float v) {
-  return layout_write(descriptor, v).find('*') == std::string::npos;
-}
+bool fits(std::string_view descriptor, float v) { return layout_fits(descriptor, v); }
 
 int records_free(int IEXP) {
   std::string value;
@@ -86,7 +84,7 @@ void OPNATM(int& IUNIT, std::string_view KIND, std::string& FNAME, int& LREC) {
       continue;
     }
     FNDUNIT(IUNIT);
-    const int status = unit_open(IUNIT, name, FileStatus::Old, Access::Sequential);
+    const int status = unit_open_input(IUNIT, name, Access::Sequential);
     if (status != IO_OK) {
       say(" There are problems with " + name);
       unit_write(6, "(A,I3)", "  The error flag is", status);
@@ -111,7 +109,7 @@ void OPNATM(int& IUNIT, std::string_view KIND, std::string& FNAME, int& LREC) {
       FNAME = blanks(66);
       continue;
     }
-    if (unit_open(IUNIT, name, FileStatus::Old, Access::Sequential) == IO_OK) return;
+    if (unit_open_input(IUNIT, name, Access::Sequential) == IO_OK) return;
     say(" There are problems with " + name);
     say(" ***** A new file name is needed *****");
     FNAME = blanks(66);

@@ -1,9 +1,12 @@
 // The phase menu: a new phase first, then (with nine phases) the commands that edit, list, copy
 // and delete phases.
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "lib/expfile/defaults.h"
+#include "editors/common/ask_field.h"
 #include "editors/phase/atomtypes.h"
 #include "editors/phase/lattice.h"
 #include "editors/phase/phsmnu.h"
@@ -34,10 +37,17 @@ void ask_group_and_cell(int iexp, int iterm, const std::string& pkey, bool typed
   do {
     SGPENT(iexp, iterm, pkey);
     if (typed_cell) {
-      unit_write(SCREEN, "(2A)", " ", "Enter a,b,c,alpha,beta,gamma");
-      read_free_reals(6, cell);
-      WRITEXP(iexp, pkey + "ABC   ", layout_write("(3F10.6,4X,A,I5)", cell[0], cell[1], cell[2], "N", 0));
-      WRITEXP(iexp, pkey + "ANGLES", layout_write("(3F10.4)", cell[3], cell[4], cell[5]));
+      // The records hold them in F10.6 and F10.4 fields: six numbers that do not fit are read again.
+      const std::array<float, 6> before = std::to_array(cell);
+      for (;;) {
+        unit_write(SCREEN, "(2A)", " ", "Enter a,b,c,alpha,beta,gamma");
+        read_free_reals(6, cell);
+        if (layout_fits("(3F10.6,3F10.4)", cell[0], cell[1], cell[2], cell[3], cell[4], cell[5])) break;
+        unit_write(SCREEN, "(A)", FIELD_REFUSAL);
+        std::copy(before.begin(), before.end(), cell);  // a value left out keeps what it was
+      }
+      write_fields(iexp, pkey + "ABC   ", "(3F10.6,4X,A,I5)", cell[0], cell[1], cell[2], "N", 0);
+      write_fields(iexp, pkey + "ANGLES", "(3F10.4)", cell[3], cell[4], cell[5]);
     }
     LATPAR(iexp, pkey);
     LATCHK(iexp, ierr, pkey);

@@ -33,8 +33,10 @@ Solvent read_solvent(int iexp, int ihst) {
 }
 
 void write_solvent(int iexp, int ihst, const Solvent& s) {
-  WRITEXP(iexp, fsolv_key(ihst),
-          ff_field(s.asolv, 10, 3) + ff_field(s.usolv, 10, 3) + layout_write("(3X,A,I5)", s.flags, s.damp));
+  bool overflow = false;
+  const std::string v = ff_field(s.asolv, 10, 3, &overflow) + ff_field(s.usolv, 10, 3, &overflow) +
+                        layout_write("(3X,A,I5)", s.flags, s.damp);
+  write_ff_record(iexp, fsolv_key(ihst), v, overflow);
 }
 
 // One refinement flag as typed and upper-cased; false when the answer is "/".
@@ -93,8 +95,8 @@ void EDTSOLV(int IEXP) {
         unit_write(6, "(1X,2F10.3,7X,A,I5)", s.asolv, s.usolv, s.flags, s.damp);
         break;
       case 'C':
-        ASKREAL("Enter Asolv & Usolv", 0, s.asolv);
-        ASKREAL("Enter Usolv", 1, s.usolv);
+        ask_ff_number("Enter Asolv & Usolv", 0, 10, s.asolv);
+        ask_ff_number("Enter Usolv", 1, 10, s.usolv);
         write_solvent(IEXP, ihst, s);
         break;
       case 'D':
