@@ -91,7 +91,7 @@ void store(int iexp, const std::string& hst, std::vector<Point> pts) {
   }
   for (int k = 1; k <= n; ++k) {
     const Point& p = pts[static_cast<std::size_t>(k - 1)];
-    WRITEXP(iexp, point_key(hst, k), layout_write("(F10.3,2F10.2)", p.pos, p.value, p.error));
+    write_fields(iexp, point_key(hst, k), "(F10.3,2F10.2)", p.pos, p.value, p.error);
   }
   WRITEXP(iexp, hst + " NFXB ", layout_write("(I5)", n));
   for (int k = n + 1; k <= MAXFXB; ++k) delete_exact(iexp, point_key(hst, k));

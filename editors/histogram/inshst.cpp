@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "editors/common/ask_field.h"
 #include "editors/histogram/hstmnu.h"
 #include "editors/common/hstsel.h"
 #include "editors/histogram/instset.h"
@@ -138,7 +139,7 @@ void write_histogram(const Insertion& in, int n, Array1<std::string>& htyp, int 
   WRITEXP(in.iexp, hst + "  HNAM", "  " + in.title);
   WRITEXP(in.iexp, hst + "  HFIL", "  " + in.rawnam);
   WRITEXP(in.iexp, hst + "  IFIL", "  " + in.insnam);
-  WRITEXP(in.iexp, hst + " CHANS", layout_write("(5I10)", 0, 1, 0, in.cksum, in.nchan));
+  write_fields(in.iexp, hst + " CHANS", "(5I10)", 0, 1, 0, in.cksum, in.nchan);
   WRITEXP(in.iexp, hst + " BANK ", layout_write("(I5)", in.ibank));
   copy_instrument_set(in.iins, in.iset, in.iexp, n);
   // Measured data replacing a dummy histogram make it an ordinary one.

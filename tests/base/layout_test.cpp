@@ -213,6 +213,38 @@ TEST(LayoutRead, IntegersTextAndRecords) {
   EXPECT_EQ(layout_read_from("(I3)", in, [&](std::string&) { return -1; }), -1);
 }
 
+// A listing may show asterisks; a record must not: the writer tells which values did not fit.
+TEST(LayoutWrite, OverflowIsReported) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* layout;
+    OutList values;
+    bool fits;
+    const char* text;  // what is written all the same
+  } cases[] = {
+      {"(F10.3)", L(999999.999), true, "999999.999"},
+      {"(F10.3)", L(1.0e30f), false, "**********"},
+      {"(F10.6)", L(-100000.0f), false, "**********"},
+      {"(2F10.3)", L(1.0f, 1.0e7f), false, "     1.000**********"},
+      {"(F10.3)", L(nan), false, "       NaN"},
+      {"(F10.3)", L(-inf), false, " -Infinity"},
+      {"(I5)", L(99999), true, "99999"},
+      {"(I5)", L(-10000), false, "*****"},
+      {"(I5)", L("12"), false, "*****"},  // not of the field's kind
+      {"(A,F5.0)", L("**", 9999.0f), true, "**9999."},  // asterisks of a text are that text
+      {"(4E15.6)", L(3.0e38f), true, "   0.300000E+39"},
+      {"(E7.2)", L(-1.0), false, "*******"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    bool overflow = false;
+    EXPECT_EQ(layout_joined(c.layout, c.values, overflow), c.text);
+    EXPECT_EQ(overflow, !c.fits);
+  }
+  EXPECT_TRUE(layout_fits("(F5.0,I3)", 9999.0f, 999));
+  EXPECT_FALSE(layout_fits("(F5.0,I3)", 9999.0f, 1000));
+}
+
 TEST(Layout, BadLayoutIsRefused) {
   EXPECT_TRUE(layout_valid("(2X,A,4F10.6,A,I4,1X,3A)"));
   EXPECT_TRUE(layout_valid("(1X,I3,1X,A,4F8.5,1X,A,9X,4A,1X,A,I3,1X,3A,/,1X,'U11,U22,U33,U12,U13,U23 =',6F9.5)"));
