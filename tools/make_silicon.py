@@ -12,7 +12,7 @@ of International Tables Vol. C Table 6.1.1.4 with the Cromer-Liberman f' and f''
 isotropic displacement U) times multiplicity and Lorentz-polarisation, peak shapes from
 profile function type 2 of the instrument set (pseudo-Voigt with Simpson-rule asymmetry,
 the formulas TANQUIL's peak fit uses), a background falling with 2-theta and Poisson
-counting noise from a fixed seed, so the files are the same at every run.
+counting noise from a fixed seed.
 
 Usage: tools/make_silicon.py [folder]   (default: data/examples beside this folder)
 """
