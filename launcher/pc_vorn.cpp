@@ -1,11 +1,14 @@
 #include "launcher/pc_vorn.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QDir>
 #include <QFont>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPalette>
 #include <span>
 
@@ -100,20 +103,12 @@ const MenuRow menus[] = {
     {&TVORNmn::Utilities1, "Utilities1", "&Utilities", false, Utilities1Items},
 };
 
-QLabel* makeLabel(QWidget* parent, const char* name, int left, int top, int width, int height,
-                  const QString& caption) {
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption) {
   auto* label = new QLabel(caption, parent);
   label->setObjectName(QLatin1String(name));
   // A file name must never be taken for markup.
   label->setTextFormat(Qt::PlainText);
-  label->setGeometry(left, top, width, height);
   return label;
-}
-
-// The name labels grow with their text, so a long name or directory is shown whole.
-void setCaption(QLabel* label, const QString& caption) {
-  label->setText(caption);
-  label->resize(label->sizeHint().width(), label->height());
 }
 
 // The extension replacement leaves one blank after the name; it only separated the
@@ -134,9 +129,8 @@ TVORNmn::TVORNmn(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
   setFont(font);
 
   runDialog = [this](TOpenDialog& dialog) { return executeOpenDialog(dialog, this); };
-  // The launcher never reports a failed start.
-  startFile = [](const QString& file, const QStringList& params, const QString& dir) {
-    executeFile(file, params, dir);
+  startFile = [this](const QString& file, const QStringList& params, const QString& dir) {
+    executeFile(file, params, dir, this, [this](const QString& text) { showMessage(text); });
   };
 
   OpenExpDlg.Title = QStringLiteral("Select Experiment Name");
@@ -155,11 +149,12 @@ TVORNmn::TVORNmn(const QStringList& arguments, QWidget* parent) : QMainWindow(pa
   FormCreate(arguments);
 }
 
+// The window lays itself out from its texts, so none is cut at any font size.
 void TVORNmn::buildLabels() {
   auto* client = new QWidget(this);
   setCentralWidget(client);
 
-  Label1 = makeLabel(client, "Label1", 120, 16, 179, 72, QStringLiteral("VORN"));
+  Label1 = makeLabel(client, "Label1", QStringLiteral("VORN"));
   Label1->setAlignment(Qt::AlignCenter);
   QFont title(QStringLiteral("Arial"));
   title.setPixelSize(64);
@@ -169,18 +164,34 @@ void TVORNmn::buildLabels() {
   colours.setColor(QPalette::WindowText, Qt::black);
   Label1->setPalette(colours);
   Label1->setAutoFillBackground(true);
+  // The white ground reaches past the first and the last letter.
+  Label1->setContentsMargins(title.pixelSize() / 6, 0, title.pixelSize() / 6, 0);
 
-  Label2 = makeLabel(client, "Label2", 96, 84, 226, 16,
-                     QStringLiteral("Crystal structure refinement"));
-  Label2->setAlignment(Qt::AlignCenter);
-  Label3 = makeLabel(client, "Label3", 101, 104, 217, 16,
-                     QStringLiteral("from powder and crystal data"));
-  Label4 = makeLabel(client, "Label4", 32, 120, 357, 16,
+  Label2 = makeLabel(client, "Label2", QStringLiteral("Crystal structure refinement"));
+  Label3 = makeLabel(client, "Label3", QStringLiteral("from powder and crystal data"));
+  Label4 = makeLabel(client, "Label4",
                      QStringLiteral("Choose an experiment under Setup, then a program"));
-  Label5 = makeLabel(client, "Label5", 120, 144, 110, 16, QStringLiteral("Experiment File: "));
-  Label7 = makeLabel(client, "Label7", 232, 144, 74, 16, notDefined);
-  Label6 = makeLabel(client, "Label6", 32, 176, 67, 16, QStringLiteral("Directory: "));
-  Label8 = makeLabel(client, "Label8", 32, 192, 74, 16, notDefined);
+  Label5 = makeLabel(client, "Label5", QStringLiteral("Experiment File: "));
+  Label7 = makeLabel(client, "Label7", notDefined);
+  Label6 = makeLabel(client, "Label6", QStringLiteral("Directory: "));
+  Label8 = makeLabel(client, "Label8", notDefined);
+
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(32, 12, 32, 12);
+  column->addWidget(Label1, 0, Qt::AlignHCenter);
+  for (QLabel* line : {Label2, Label3, Label4}) column->addWidget(line, 0, Qt::AlignHCenter);
+  column->addSpacing(8);
+  auto* experiment = new QHBoxLayout;
+  experiment->addStretch();
+  experiment->addWidget(Label5);
+  experiment->addWidget(Label7);
+  experiment->addStretch();
+  column->addLayout(experiment);
+  column->addSpacing(12);
+  // The directory stands under its title, where a long one has the whole width.
+  column->addWidget(Label6, 0, Qt::AlignLeft);
+  column->addWidget(Label8, 0, Qt::AlignLeft);
+  column->addStretch();
 }
 
 void TVORNmn::buildMenu() {
@@ -208,8 +219,7 @@ void TVORNmn::FormCreate(const QStringList& arguments) {
   // Made absolute first, so that the directory part names a real directory.
   const QString name = QDir::current().absoluteFilePath(arguments.first());
   OpenExpDlg.FileName = name;
-  setCaption(Label7, namePart(name));
-  setCaption(Label8, dirPart(name));
+  showExperiment();
   ShowMenu();
 }
 
@@ -218,9 +228,20 @@ void TVORNmn::Expname1Click() {
   if (!runDialog(OpenExpDlg)) return;
   OpenExpDlg.HistoryList.prepend(OpenExpDlg.FileName);
   OpenExpDlg.FileName = changeExt(OpenExpDlg.FileName, QStringLiteral(" "));
-  setCaption(Label7, namePart(OpenExpDlg.FileName));
-  setCaption(Label8, dirPart(OpenExpDlg.FileName));
+  showExperiment();
   ShowMenu();
+}
+
+void TVORNmn::showExperiment() {
+  Label7->setText(namePart(OpenExpDlg.FileName));
+  Label8->setText(dirPart(OpenExpDlg.FileName));
+}
+
+void TVORNmn::showMessage(const QString& text) {
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("PC-VORN"), text,
+                              QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 void TVORNmn::Exit1Click() { close(); }
@@ -235,6 +256,8 @@ void TVORNmn::ShowMenu() {
 void TVORNmn::RunItFile(const QString& GProg) {
   const QString D = dirPart(OpenExpDlg.FileName);
   const QString F = namePart(OpenExpDlg.FileName);
+  // The program runs beside the experiment: the labels say so again after another directory.
+  showExperiment();
   startFile(batchFile, {GProg, nameArgument(F), D}, D);
 }
 
@@ -243,7 +266,9 @@ void TVORNmn::RunItNoFile(const QString& GProg) {
   if (!runDialog(OpenDirDlg)) return;
   OpenDirDlg.FileName = changeExt(OpenDirDlg.FileName, QStringLiteral(" "));
   const QString D = dirPart(OpenDirDlg.FileName);
-  setCaption(Label8, D);
+  Label8->setText(D);
+  // The experiment, if any, lies elsewhere: its name would pass for a file of this directory.
+  if (D != dirPart(OpenExpDlg.FileName)) Label7->setText(notDefined);
   startFile(batchFile, {GProg, QStringLiteral("noname"), D}, D);
 }
 

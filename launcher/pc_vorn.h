@@ -43,6 +43,8 @@ class TVORNmn : public QMainWindow {
   void ShowMenu();
   void RunItFile(const QString& GProg);
   void RunItNoFile(const QString& GProg);
+  // What went wrong with a start, in a message box over the window.
+  void showMessage(const QString& text);
 
   void Morlan1Click();
   void Domvek1Click();
@@ -83,6 +85,8 @@ class TVORNmn : public QMainWindow {
  private:
   void buildLabels();
   void buildMenu();
+  // The labels name the current experiment and its directory.
+  void showExperiment();
 };
 
 }  // namespace vorn

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -308,6 +309,118 @@ class LauncherTest : public QObject {
                                      : QStringList{program, "noname", "/raw/"};
     QCOMPARE(h.starts[0].params, expected);
     QCOMPARE(h.starts[0].dir, expected[2]);
+  }
+
+  // Laid out from the texts: every label shows its whole text, none covers another, at the
+  // window's own font and at a larger one, with short and long names.
+  void labelsShowTheirWholeText_data() {
+    QTest::addColumn<int>("pixels");  // font size of the window; 0 keeps its own
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("own font") << 0 << QStringList{};
+    QTest::newRow("larger font") << 22 << QStringList{};
+    QTest::newRow("larger font, long names")
+        << 22 << QStringList{"/a rather long directory/of experiments/ABCDEFGHIJKL.EXP"};
+  }
+
+  void labelsShowTheirWholeText() {
+    QFETCH(int, pixels);
+    QFETCH(QStringList, arguments);
+    Harness h(arguments);
+    if (pixels > 0) {
+      QFont font = h.form.font();
+      font.setPixelSize(pixels);
+      h.form.setFont(font);
+    }
+    h.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.form));
+    const QList<QLabel*> labels = {h.form.Label1, h.form.Label2, h.form.Label3, h.form.Label4,
+                                   h.form.Label5, h.form.Label6, h.form.Label7, h.form.Label8};
+    const QRect client = h.form.centralWidget()->rect();
+    for (QLabel* label : labels) {
+      const QString name = label->objectName() + " \"" + label->text() + "\"";
+      QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(name));
+      QVERIFY2(label->height() >= label->sizeHint().height(), qPrintable(name));
+      QVERIFY2(client.contains(label->geometry()), qPrintable(name));
+      for (QLabel* other : labels)
+        QVERIFY2(other == label || !other->geometry().intersects(label->geometry()),
+                 qPrintable(name + " covers " + other->objectName()));
+    }
+  }
+
+  // The labels name the directory the last program ran in, and an experiment only there.
+  void labelsFollowTheDirectoryOfTheLastStart() {
+    Harness h({"/data/ABC.EXP"});
+    h.answers = {"/raw/dummy", "/data/dummy"};
+    h.trigger("Tanquil1");
+    QCOMPARE(h.form.Label8->text(), QString("/raw/"));
+    QCOMPARE(h.form.Label7->text(), QString("Not defined"));
+    h.trigger("Cadreno1");
+    QCOMPARE(h.starts[1].params, QStringList({"cadreno", "ABC.EXP", "/data/"}));
+    QCOMPARE(h.form.Label7->text(), QString("ABC.EXP"));
+    QCOMPARE(h.form.Label8->text(), QString("/data/"));
+    h.trigger("Worthel1");
+    QCOMPARE(h.starts[2].params, QStringList({"worthel", "noname", "/data/"}));
+    QCOMPARE(h.form.Label7->text(), QString("ABC.EXP"));
+  }
+
+  // The shipped batch file's message, shown in the window; a start that works shows nothing.
+  void failedStartIsToldInTheWindow_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("terminal");  // a stand-in terminal program on the PATH
+    QTest::addColumn<QString>("message");
+    QTest::newRow("program of another suite")
+        << "Cadreno1" << true << "cadreno is not part of this system";
+    QTest::newRow("tanquil, no terminal")
+        << "Tanquil1" << false
+        << "No terminal window program (x-terminal-emulator or xterm) is installed";
+    QTest::newRow("tanquil started") << "Tanquil1" << true << "";
+  }
+
+  void failedStartIsToldInTheWindow() {
+    QFETCH(QString, item);
+    QFETCH(bool, terminal);
+    QFETCH(QString, message);
+    QTemporaryDir tmp;
+    QDir root(tmp.path());
+    QVERIFY(root.mkpath("kit") && root.mkpath("fakebin") && root.mkpath("data"));
+    QVERIFY(QFile::copy(VORN_BATCH_FILE, root.filePath("kit/pc-vorn.bat")));
+    QVERIFY(writeScript(root.filePath("kit/tanquil"), "#!/bin/sh\nexit 0\n"));
+    const QString log = root.filePath("terminal.log");
+    // It talks on its standard error and ends well: nothing for the user.
+    if (terminal)
+      QVERIFY(writeScript(root.filePath("fakebin/xterm"),
+                          "#!/bin/sh\necho warning >&2\necho started > '" + log.toUtf8() + "'\n"));
+    // Put back however the test ends: a failed check returns at once.
+    struct Restore {
+      QByteArray path = qgetenv("PATH");
+      QString dir = QDir::currentPath();
+      ~Restore() {
+        qputenv("PATH", path);
+        QDir::setCurrent(dir);
+      }
+    } restore;
+    qputenv("PATH", root.filePath("fakebin").toLocal8Bit());
+    QVERIFY(QDir::setCurrent(root.filePath("kit")));
+    {
+      TVORNmn form({root.filePath("data/ABC.EXP")});
+      form.runDialog = [&](TOpenDialog& dialog) {
+        dialog.FileName = root.filePath("data/dummy");
+        return true;
+      };
+      form.show();
+      form.findChild<QAction*>(item)->trigger();
+      if (message.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
+        QTest::qWait(300);
+        QVERIFY(!form.findChild<QMessageBox*>());
+      } else {
+        QTRY_VERIFY_WITH_TIMEOUT(form.findChild<QMessageBox*>(), 10000);
+        QMessageBox* box = form.findChild<QMessageBox*>();
+        QCOMPARE(box->text(), message);
+        QCOMPARE(box->windowTitle(), QString("PC-VORN"));
+        QVERIFY(box->isVisible());
+      }
+    }
   }
 
   void exitClosesTheWindow() {
