@@ -86,6 +86,14 @@ QByteArray readAll(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Below root: kit/ with the shipped batch file and a stand-in TANQUIL beside it, an empty
+// fakebin/ for stand-in terminal programs, and the data directory.
+bool makeKit(const QDir& root, const QString& data) {
+  return root.mkpath("kit") && root.mkpath("fakebin") && root.mkpath(data) &&
+         QFile::copy(VORN_BATCH_FILE, root.filePath("kit/pc-vorn.bat")) &&
+         writeScript(root.filePath("kit/tanquil"), "#!/bin/sh\nexit 0\n");
+}
+
 }  // namespace
 
 class LauncherTest : public QObject {
@@ -382,9 +390,7 @@ class LauncherTest : public QObject {
     QFETCH(QString, message);
     QTemporaryDir tmp;
     QDir root(tmp.path());
-    QVERIFY(root.mkpath("kit") && root.mkpath("fakebin") && root.mkpath("data"));
-    QVERIFY(QFile::copy(VORN_BATCH_FILE, root.filePath("kit/pc-vorn.bat")));
-    QVERIFY(writeScript(root.filePath("kit/tanquil"), "#!/bin/sh\nexit 0\n"));
+    QVERIFY(makeKit(root, "data"));
     const QString log = root.filePath("terminal.log");
     // It talks on its standard error and ends well: nothing for the user.
     if (terminal)
@@ -604,9 +610,7 @@ class LauncherTest : public QObject {
     QFETCH(QString, message);
     QTemporaryDir tmp;
     QDir root(tmp.path());
-    QVERIFY(root.mkpath("kit") && root.mkpath("fakebin") && root.mkpath("raw data"));
-    QVERIFY(QFile::copy(VORN_BATCH_FILE, root.filePath("kit/pc-vorn.bat")));
-    QVERIFY(writeScript(root.filePath("kit/tanquil"), "#!/bin/sh\nexit 0\n"));
+    QVERIFY(makeKit(root, "raw data"));
     for (const QString& terminal : terminals)
       QVERIFY(writeScript(root.filePath("fakebin/" + terminal),
                           "#!/bin/sh\n{ echo \"${0##*/}\"; for a in \"$@\"; do echo \"$a\"; done; "
