@@ -65,8 +65,9 @@ void step_atom_types(int iexp) {
     const std::string key = layout_write("(A,I1)", " EXPR ATYP ", k);
     if (read_exact(iexp, key, v) != 0) continue;
     ++found;
-    // A value already cut to 32 characters has nothing past column 32.
-    if (!is_blank(cols(v, 33, 68))) WRITEXP(iexp, key, cols(v, 1, 10) + cols(v, 51, 61) + blanks(4) + cols(v, 62, 68));
+    // The conversion leaves columns 22-25 and everything past column 32 blank; an old value
+    // with anything there is converted, also when it ends before column 33.
+    if (!is_blank(cols(v, 22, 25)) || !is_blank(cols(v, 33, 68))) WRITEXP(iexp, key, cols(v, 1, 10) + cols(v, 51, 61) + blanks(4) + cols(v, 62, 68));
     std::string token(8, ' ');
     int ipos = 1, ltok = 0;
     GETTOK(fit(cols(v, 1, 8), 255), ipos, token, ltok);

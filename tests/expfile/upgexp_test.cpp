@@ -190,6 +190,23 @@ TEST(Upgrade, VersionZeroCutsAtomTypesAndDropsTheOldFormFactors) {
   EXPECT_EQ(r.count(" EXPR FFAC1A") + r.count(" EXPR FFAC1B"), 0u);
 }
 
+// The old form is told by what the conversion never leaves: anything in columns 22-25 or past
+// column 32. A record blank from column 33 on may still be old.
+TEST(Upgrade, VersionZeroAtomTypesBlankPastColumn32AreConvertedToo) {
+  std::string converted(68, ' ');
+  put(converted, 1, "  SI      ABCDEFGHIJK    1234567");
+  KeyedFile f({rec(" EXPR  NATYP", "    2"), rec(" EXPR ATYP 1", "  C       QQQQQQQQQQQQQQQQQQQQQQ"),
+               rec(" EXPR ATYP 2", converted)});
+  int iver = 0;
+  upgrade(f, iver);
+  Records r = live(f);
+  EXPECT_EQ(r.at(" EXPR ATYP 1"), "  C");
+  EXPECT_EQ(r.at(" EXPR ATYP 2"), trim_right(converted));  // already converted: kept
+  iver = 0;
+  upgrade(f, iver);
+  EXPECT_EQ(live(f), r);
+}
+
 // A second upgrade from the same version, as after a run killed during the first, changes
 // nothing that the first converted.
 TEST(Upgrade, RunningAgainOnWhatItLeftChangesNothing) {
