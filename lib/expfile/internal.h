@@ -23,6 +23,9 @@ int write_new_version(int iunit);
 std::string keyed_record(std::string_view key, std::string_view value);
 // Opens an existing keyed file for reading and writing on the first free unit at or above iunit.
 int open_keyed(const std::string& fname, int& iunit);
+// Layouts before version 4 have no "ZZZZZZZZZZZZ" record: such a file is complete without it,
+// and its conversion writes it.
+constexpr bool predates_end_record(int version) { return version >= 0 && version < 4; }
 
 // ---- the guard of a run ----
 // A file name without its final ".EXP": the stem of its backups, lock and rewrites.

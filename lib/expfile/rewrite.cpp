@@ -40,20 +40,22 @@ std::string next_backup(const std::string& base) {
 // with equal keys (a file edited by hand) only the first is kept: it is the one every read has
 // seen. A file without a layout version keeps having none: it is of version 0 until it has been
 // converted, also when a run is killed between this copy and the conversion. False when the
-// copy lacks the last record.
+// copy lacks the last record that its layout version has.
 bool new_records(int iexp, std::string& data) {
   std::string_view copied;
   bool last = false;
+  int version = 0;
   data.reserve(static_cast<std::size_t>(unit_nrec(iexp) + 1) * KEYED_RECL);
   for_each_from(iexp, "      DESCR ", [&](std::string_view key, std::string_view value) {
     if (is_blank(key) || key == copied) return IO_OK;
     copied = key;
     last = last || key == "ZZZZZZZZZZZZ";
+    if (key == "     VERSION" && !layout_read("(I5)", value, version)) version = 0;
     // As WRITEXP takes a value: trailing NULs are not part of it.
     data += keyed_record(key, value.substr(0, static_cast<std::size_t>(len_trim_nul(value))));
     return IO_OK;
   });
-  return last;
+  return last || (!data.empty() && predates_end_record(version));
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
 
   if (!created) {
     std::string value;
-    if (read_exact(iexp, "ZZZZZZZZZZZZ", value) != 0) {
+    if (!predates_end_record(file_version(iexp)) && read_exact(iexp, "ZZZZZZZZZZZZ", value) != 0) {
       unit_write(6, "(A)", " *** ERROR - Experiment file is incomplete ***");
       if (program != "MORLAN") stop_error(" Run terminated in STRTRN");
       std::string answer(255, ' ');
