@@ -11,7 +11,6 @@
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
-#include "lib/datafiles/binning.h"
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/defaults.h"
 #include "lib/expfile/expfile.h"
@@ -181,21 +180,6 @@ void list_regions(const Regions& r, std::string_view units, std::string_view lim
   say(" The " + std::string(limit) + " excluded region" + " is changed by setting the minimum d-spacing");
 }
 
-// The first channel used by a constant-wavelength histogram follows the top of region 1. A
-// top below the bank's first channel comes back as channel 0 and is recorded too, so that
-// lowering region 1 frees the channels again.
-void first_channel(const Regions& r) {
-  if (is_blank(RAWBIN.BINTYP)) return;  // no bank read in this run: no binning to ask
-  int ichan = 0, iout = 0;
-  float step = 0.0f, pos0 = 0.0f;
-  FNDCHAN(r.hi[1] * 100.0f, ichan, step, pos0, iout);
-  ichan = std::max(ichan, 0);
-  std::string value;
-  read_exact(r.iexp, r.hst + " CHANS", value);
-  put(value, 1, layout_write("(I10)", ichan));
-  WRITEXP(r.iexp, r.hst + " CHANS", value);
-}
-
 }  // namespace
 
 void EDTPHFLG(int IEXP, int& IHST, int NHST, const Array1<std::string>& HTYP) {
@@ -354,7 +338,7 @@ void EDTEXC(int IEXP, int IHST, std::string_view HTYPE) {
         break;
       }
       case 'X':
-        if (r.type == 'C') first_channel(r);
+        if (r.type == 'C') write_first_channel(r.iexp, r.hst, r.hi[1] * 100.0f);
         return;
       default: break;
     }

@@ -17,7 +17,6 @@
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
-#include "lib/datafiles/binning.h"
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/expfile.h"
 #include "lib/numeric/numeric.h"
@@ -181,6 +180,7 @@ Limit ed_limit(std::string_view cmd, const std::string& icons, float dmin, float
   float d125 = 0.0f;
   ed_convert(s, 125.0f, d125);
   float d = std::max({dmin, d125, 0.1f});
+  ed_convert(s, d, emax);  // the energy shown is that of the limit, not always 125 keV
   float previous = 0.0f;
   while (std::fabs(d - previous) > 0.0005f) {
     show_estimate(estimate_count(SA, SB, SC, SD, d), "energy maximum ", d, emax, " keV  ");
@@ -223,17 +223,6 @@ void boundary_regions(int iexp, const std::string& hst, char type, const Limit& 
     write_exc(iexp, hst, 1, 0.0f, std::max(tmin, 0.0f));
     write_exc(iexp, hst, 2, std::min(tmax, lim.axis), EXC_TOP);
   }
-}
-
-void first_channel(int iexp, const std::string& hst, float tofmin) {
-  int ichan = 0, iout = 0;
-  float step = 0.0f, pos0 = 0.0f;
-  FNDCHAN(tofmin * 1000.0f, ichan, step, pos0, iout);
-  if (iout != 0) return;  // outside the bank's binning: no channel to record
-  std::string value;
-  read_exact(iexp, hst + " CHANS", value);
-  put(value, 1, layout_write("(I10)", ichan));
-  WRITEXP(iexp, hst + " CHANS", value);
 }
 
 void magnetic_limit(int iexp, const std::string& hst, char type, float d, int count, float lam1, float SC,
@@ -345,7 +334,7 @@ void SETDMIN(std::string_view CMD, int IEXP, int IHST, std::string_view HTYPE) {
   write_fields(IEXP, hst + " NREF ", "(I5,F10.4,A)", count, lim.d, field);
   if (type[3] != 'D' && (type[2] == 'T' || type[2] == 'C' || type[2] == 'E'))
     boundary_regions(IEXP, hst, type[2], lim, tmin, tmax);
-  if (type[2] == 'T') first_channel(IEXP, hst, lim.axis);
+  if (type[2] == 'T') write_first_channel(IEXP, hst, lim.axis * 1000.0f);
   if (SC > 0.0f) magnetic_limit(IEXP, hst, type[2], lim.d, count, lam1, SC, SD);
 }
 
