@@ -244,8 +244,9 @@ void RDRAWHST(int IRAW, int IBANK, const std::string& HTYPE, std::string& TITLE,
   std::size_t cap = std::min(X.size(), Y.size());
   if (IWT != 0) cap = std::min(cap, VAR.size());
   if (static_cast<std::size_t>(NCHAN) > cap) {
-    unit_write(6, "(A,I8,A,I8,A)", " *** This bank has", NCHAN, " points; at most", static_cast<long long>(cap),
-               " can be read ***");
+    // The count in eight columns, or in the eleven that any count fits: it must show.
+    unit_write(6, layout_fits("(I8)", NCHAN) ? "(A,I8,A,I8,A)" : "(A,I11,A,I8,A)", " *** This bank has", NCHAN,
+               " points; at most", static_cast<long long>(cap), " can be read ***");
     NCHAN = 0;
     IERR = 3;
     return;

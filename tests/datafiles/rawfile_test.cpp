@@ -316,6 +316,25 @@ TEST_F(RawFile, BanksThatCannotBeRead) {
   EXPECT_EQ(b.ierr, 1);  // SETBIN's refusal of the clock factor
 }
 
+// The count of points shows however large the header makes it.
+TEST_F(RawFile, TooManyPointsShowsTheCount) {
+  struct {
+    const char* count;
+    const char* shown;
+  } cases[] = {
+      {"12345678", " *** This bank has12345678 points; at most       5 can be read ***\n"},
+      {"1000000000", " *** This bank has 1000000000 points; at most       5 can be read ***\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    int unit = open({"T", std::string("BANK 1 ") + c.count + " 1 CONS 1000 5 0 0", " 1     5"});
+    Bank b;
+    EXPECT_EQ(quiet([&] { b = read_bank(unit, 1, "PXC ", 5); }), c.shown);
+    EXPECT_EQ(b.ierr, 3);
+    unit_close(unit);
+  }
+}
+
 TEST_F(RawFile, TimeMapsThatCannotBeUsed) {
   struct {
     const char* header;
