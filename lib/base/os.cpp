@@ -116,12 +116,71 @@ bool os_name_exists(const std::string& path) {
   return !path.empty() && lstat(path.c_str(), &st) == 0;
 }
 
-std::string os_link_target(const std::string& path) {
+std::string os_link_target(const std::string& path, int* err) {
+  if (err) *err = 0;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char buf[PATH_MAX];
-  if (!realpath(path.c_str(), buf)) return std::string();
+  if (!realpath(path.c_str(), buf)) {
+    if (err) *err = errno;
+    return std::string();
+  }
   return std::string(buf);
+}
+
+bool os_stat(const std::string& path, OsFileInfo& info, bool follow) {
+  struct stat st;
+  if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return false;
+  info.dev = st.st_dev;
+  info.ino = st.st_ino;
+  info.size = static_cast<long long>(st.st_size);
+  info.links = static_cast<unsigned>(st.st_nlink);
+  info.uid = st.st_uid;
+  info.gid = st.st_gid;
+  info.mode = static_cast<int>(st.st_mode & 07777);
+  info.regular = S_ISREG(st.st_mode);
+  return true;
+}
+
+int os_create_unique(const std::string& stem, std::string& path) {
+  // Made under a random name, then given its inode's name before anything is written to it.
+  std::string draft = stem + "XXXXXX";
+  int fd = mkostemp(draft.data(), O_CLOEXEC);
+  if (fd < 0) return -errno;
+  struct stat st;
+  int err = fstat(fd, &st) == 0 ? 0 : errno;
+  if (err == 0) {
+    path = stem + std::to_string(st.st_ino);
+    err = os_rename(draft, path, true);
+  }
+  if (err != 0) {
+    ::unlink(draft.c_str());
+    ::close(fd);
+    return -err;
+  }
+  return fd;
+}
+
+bool os_names_itself(const std::string& path, const std::string& stem) {
+  if (path.size() <= stem.size() || path.compare(0, stem.size(), stem) != 0) return false;
+  const std::string digits = path.substr(stem.size());
+  if (digits.size() > 20 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  OsFileInfo info;
+  return os_stat(path, info, false) && info.regular && info.links == 1 && std::to_string(info.ino) == digits;
+}
+
+int os_take_attributes(int fd, const std::string& like) {
+  struct stat want, have;
+  if (stat(like.c_str(), &want) != 0 || fstat(fd, &have) != 0) return errno;
+  // Only root may give a file away: then owner and group at once, else the group alone, which a
+  // member of the group may give. A change of owner clears setuid and setgid: the mode comes after.
+  if (have.st_uid == want.st_uid || fchown(fd, want.st_uid, want.st_gid) != 0) {
+    if (fchown(fd, static_cast<uid_t>(-1), want.st_gid) != 0) return errno;
+  }
+  if (fchmod(fd, want.st_mode & 07777) != 0 || fstat(fd, &have) != 0) return errno;
+  // The system may drop a setgid bit it does not allow without a word.
+  if (have.st_gid != want.st_gid || (have.st_mode & 07777) != (want.st_mode & 07777)) return EPERM;
+  return 0;
 }
 
 int os_file_mode(const std::string& path) {
@@ -147,15 +206,15 @@ int os_copy_file(const std::string& from, const std::string& to) {
     ::close(in);
     return e;
   }
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 0777);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (out < 0) {
     int e = errno;
     ::close(in);
     return e;
   }
-  int err = 0;
+  int err = os_take_attributes(out, from);
   char buf[1 << 16];
-  for (;;) {
+  while (err == 0) {
     ssize_t n = ::read(in, buf, sizeof buf);
     if (n < 0) err = errno;
     if (n <= 0) break;
@@ -199,13 +258,38 @@ std::vector<std::string> os_list_dir(const std::string& dir) {
 
 std::string os_reason(int err) { return std::strerror(err); }
 
-int os_lock(const std::string& path, bool exclusive, OsLock& lock) {
+// The lock file under path, made when missing; -errno when it cannot be opened.
+static int open_lock_file(const std::string& path, const std::string& like) {
+  // A link planted under the name is not followed: the lock would make a file where it points.
+  const int flags = O_CLOEXEC | O_NOFOLLOW;
+  // Whoever may edit the file like may open its lock: its group and permission bits, not the
+  // umask's. A lock file of fewer bits still works, read-only.
+  struct stat st;
+  const bool liked = !like.empty() && stat(like.c_str(), &st) == 0;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, liked ? (st.st_mode & 0666) : 0666);
+  if (fd >= 0) {
+    if (liked) {
+      if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // not a member of the file's group: the lock keeps this user's group
+      }
+      ::fchmod(fd, st.st_mode & 0666);
+    }
+    return fd;
+  }
+  if (errno != EEXIST) return -errno;
+  fd = ::open(path.c_str(), O_RDWR | flags);
+  // flock works on a file open for reading: another user's lock file left behind is no obstacle.
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | flags);
+  if (fd < 0 && errno == ENOENT) return open_lock_file(path, like);  // removed between the two opens
+  return fd >= 0 ? fd : -errno;
+}
+
+int os_lock(const std::string& path, bool exclusive, OsLock& lock, const std::string& like) {
   // The holder removes the file when it is done: a lock taken on a file that has since lost
   // its name is worth nothing, so the name is checked again after locking.
   for (;;) {
-    // A link planted under the name is not followed: the lock would make a file where it points.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return errno;
+    int fd = open_lock_file(path, like);
+    if (fd < 0) return -fd;
     if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
       int e = errno;
       ::close(fd);
@@ -233,7 +317,7 @@ void os_unlock(OsLock& lock) {
   if (lock.fd < 0) return;
   // Only async-signal-safe calls: this also runs when an interrupt ends the program.
   // A shared lock removes the file only when no one else holds it.
-  if (lock.exclusive || flock(lock.fd, LOCK_EX | LOCK_NB) == 0) ::unlink(lock.path.c_str());
+  if ((lock.exclusive || flock(lock.fd, LOCK_EX | LOCK_NB) == 0) && os_holds(lock.path, lock)) ::unlink(lock.path.c_str());
   ::close(lock.fd);
   lock.fd = -1;
 }

@@ -37,8 +37,29 @@ std::string os_program_dir();
 // A name that exists as anything, a dangling symbolic link included.
 bool os_name_exists(const std::string& path);
 // The file a name stands for: the target of a symbolic link (followed to the end), else the
-// name itself. "" for a dangling link.
-std::string os_link_target(const std::string& path);
+// name itself. "" for a link that leads nowhere (err, when given, gets the reason: ENOENT for a
+// missing file, ELOOP for a loop).
+std::string os_link_target(const std::string& path, int* err = nullptr);
+// Facts of a file; follow false looks at a symbolic link itself.
+struct OsFileInfo {
+  unsigned long long dev = 0, ino = 0;
+  long long size = 0;
+  unsigned links = 0, uid = 0, gid = 0;
+  int mode = 0;  // permission, setuid, setgid and sticky bits
+  bool regular = false;
+  bool same_file(const OsFileInfo& o) const { return dev == o.dev && ino == o.ino; }
+};
+// False when the name does not exist or cannot be looked at.
+bool os_stat(const std::string& path, OsFileInfo& info, bool follow = true);
+// A new empty file, created exclusively and open for reading and writing, named stem followed by
+// its own inode number: a name no file made otherwise has by chance. Returns its descriptor
+// (path gets the name), or -errno.
+int os_create_unique(const std::string& stem, std::string& path);
+// Whether path is such a file: a regular file with one name, which is stem and its own inode number.
+bool os_names_itself(const std::string& path, const std::string& stem);
+// Gives the open file the group and every mode bit of file like, and its owner where this user
+// may (root). Returns 0, or errno when the group or a mode bit could not be given.
+int os_take_attributes(int fd, const std::string& like);
 // Permission bits of a file (the link followed); -1 when it does not exist.
 int os_file_mode(const std::string& path);
 // Whether this process may write the file.
@@ -47,7 +68,8 @@ bool os_may_write(const std::string& path);
 int os_link(const std::string& from, const std::string& to);
 // True when a failed os_link means only that the file system has no hard links.
 bool os_no_hard_links(int err);
-// Copy a file to a new name, created exclusively with the source's permission bits, and sync it.
+// Copy a file to a new name, created exclusively with the source's group and mode (as
+// os_take_attributes), and sync it.
 // A failed copy is removed. Returns 0 or errno.
 int os_copy_file(const std::string& from, const std::string& to);
 // Sync the directory that holds path, so a rename in it survives a power loss.
@@ -66,10 +88,14 @@ struct OsLock {
   std::string path;
   bool exclusive = false;
 };
-// 0, EWOULDBLOCK when another process holds it, else errno.
-int os_lock(const std::string& path, bool exclusive, OsLock& lock);
-// Releases the lock, and removes its file first while it is held alone (so no one can lock a
-// file that is about to lose its name). Safe in a signal handler.
+// 0, EWOULDBLOCK when another process holds it, else errno. A lock file that this user may not
+// write (another user's) is locked through a read-only open. A lock file made here gets the
+// group and permission bits of file like (when given), so that whoever may edit that file may
+// open it.
+int os_lock(const std::string& path, bool exclusive, OsLock& lock, const std::string& like = "");
+// Releases the lock, and removes its file first while it is held alone and still has its name
+// (so no one can lock a file that is about to lose its name, and a lock file that another run
+// made under the name after this one's was removed stays). Safe in a signal handler.
 void os_unlock(OsLock& lock);
 // Whether path names the file of a lock held here.
 bool os_holds(const std::string& path, const OsLock& lock);

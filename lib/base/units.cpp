@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "os.h"
 #include "stop.h"
 
 namespace vorn {
@@ -151,24 +152,12 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
   return IO_OK;
 }
 
-int unit_create_unique(int unit, std::string& name, int recl, const std::string& like) {
+int unit_create_unique(int unit, std::string& name, int recl) {
   if (unit == 5 || unit == 6 || find(unit) || recl <= 0 || name.empty()) return IO_ERR;
   failures().erase(unit);
-  std::string path = name + ".XXXXXX";
-  int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) return failed(unit, name, errno);
-  struct stat st;
-  if (!like.empty() && stat(like.c_str(), &st) == 0) {
-    // The owner first: a change of owner may clear permission bits.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Only root may give a file away; the file is then the writer's own.
-    }
-    ::fchmod(fd, st.st_mode & 0777);
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
+  std::string path;
+  int fd = os_create_unique(name, path);
+  if (fd < 0) return failed(unit, name, -fd);
   Unit u;
   u.access = Access::Direct;
   u.recl = recl;
@@ -177,6 +166,11 @@ int unit_create_unique(int unit, std::string& name, int recl, const std::string&
   table()[unit] = u;
   name = path;
   return IO_OK;
+}
+
+int unit_take_attributes(int unit, const std::string& like) {
+  Unit* u = find(unit);
+  return u && u->fd >= 0 ? os_take_attributes(u->fd, like) : EBADF;
 }
 
 bool unit_last_failure(int unit, std::string& name, int& err) {

@@ -22,9 +22,12 @@ constexpr int IO_ERR = 1;
 // New fails when the file exists, Old when it does not; Scratch makes a private
 // temporary file removed on close (name is ignored). Returns an I/O status.
 int unit_open(int unit, const std::string& name, FileStatus status, Access access, int recl = 0);
-// A new direct-access file created exclusively under a name unique to this run: `name` plus a
-// suffix (name gets the whole of it). Permission bits and owner are those of file `like`.
-int unit_create_unique(int unit, std::string& name, int recl, const std::string& like);
+// A new direct-access file created exclusively, private to this user, under `name` followed by
+// its inode number (name gets the whole of it; os_create_unique).
+int unit_create_unique(int unit, std::string& name, int recl);
+// Gives the file open on a unit the group and mode of file `like`, and its owner where the user
+// may. Returns 0 or errno (os_take_attributes).
+int unit_take_attributes(int unit, const std::string& like);
 bool unit_is_open(int unit);
 // First unit not in use from iunit upward (from 11 when iunit lies outside 11..90);
 // stops the program when every unit up to 99 is taken.

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "lib/base/os.h"
+
 namespace vorn {
 
 // WRITEXP for a value of at most 68 characters that reports a failed write instead of stopping.
@@ -12,8 +14,8 @@ int write_keyed_status(int iunit, std::string_view key, std::string_view value);
 // exact read and then next reads give them, with one read of the file. Stops at the first
 // result of fn that is not 0 and returns it.
 int for_each_from(int iunit, std::string_view from, const std::function<int(std::string_view, std::string_view)>& fn);
-// A new empty keyed file (an old file of that name is removed first) on the first free unit at
-// or above iunit. Returns 0 or an error code.
+// A new empty keyed file, created exclusively (never over a file of that name), on the first
+// free unit at or above iunit. Returns 0 or an error code.
 int create_keyed(const std::string& fname, int& iunit);
 // The value of the "     VERSION" record of a new file: the current version and the program
 // file's date.
@@ -31,11 +33,20 @@ constexpr bool predates_end_record(int version) { return version >= 0 && version
 // A file name without its final ".EXP": the stem of its backups, lock and rewrites.
 std::string experiment_base(const std::string& file);
 // The file an experiment's name stands for: a link's target, else (a dangling link too) the name.
+// In a run, the run's own file is the target its name had when the run started.
 std::string experiment_target(const std::string& file);
+// Backup number k of an experiment whose file without ".EXP" is base ('ABC.O0A').
+std::string backup_name(const std::string& base, int k);
+// The name of a rewrite's new file of target, before its inode number.
+std::string rewrite_stem(const std::string& target);
 // Takes the run's lock on experiment NAME (file NAME.EXP, and a link's target) before anything
-// is read; another run holding it stops this one with the in-use line. Installs the undo that a
-// failed or interrupted run does.
+// is read; another run holding it stops this one with the in-use line. Resolves a link once (one
+// that leads nowhere stops the run), refuses a file with a second name, removes what a killed
+// run's rewrite left, and installs the undo that a failed or interrupted run does.
 void run_lock(const std::string& name, const std::string& file, bool exclusive);
+// The lock file that is no longer the one the run locked (removed, or made anew by another
+// run); "" while every lock holds.
+std::string run_lock_lost();
 // Inside a run: a shared lock on another experiment that the run only reads, held to the run's
 // end. Returns 0, or EWOULDBLOCK (after the in-use line) when a run is changing it.
 int run_lock_reading(const std::string& file);
@@ -46,5 +57,7 @@ void run_created(const std::string& file);
 void run_backup_made(const std::string& backup, const std::string& target, const std::string& shown);
 // A rewrite's new file that a failed run removes; "" once it is gone or renamed.
 void run_temp(const std::string& path);
+// The rewrite has put the file info describes under target's name.
+void run_replaced(const std::string& target, const OsFileInfo& info);
 
 }  // namespace vorn

@@ -15,8 +15,6 @@ namespace {
 const char HEXDIGITS[] = "0123456789ABCDEF";
 constexpr int MAXRUN = 999;
 
-std::string backup_name(const std::string& base, int k) { return base + ".O" + INTHEX(k).substr(2, 2); }
-
 // One above the highest backup that exists (gaps below it are not filled); "" when .OFF exists.
 // Any name counts, a dangling link included: the backup could not take it.
 std::string next_backup(const std::string& base) {
@@ -60,6 +58,8 @@ bool new_records(int iexp, std::string& data) {
 
 }  // namespace
 
+std::string backup_name(const std::string& base, int k) { return base + ".O" + INTHEX(k).substr(2, 2); }
+
 // The new file is written whole under a name of its own and synced; the backup is a second
 // name for the old file (a hard link, else a copy); then one rename puts the new file in the
 // old one's place. The experiment's name exists at every moment, and the backup is never
@@ -92,11 +92,21 @@ void REWRTEXP(int& iexp, std::string_view disp) {
 
   int inew = iexp;
   FNDUNIT(inew);
-  std::string temp = base + ".NEW";
+  // A name no experiment, backup or user file has, which the next run can prove its own.
+  std::string temp = rewrite_stem(target);
   {
     HoldInterrupts hold;  // made and noted together, so that an interrupt removes it
-    if (int rc = unit_create_unique(inew, temp, KEYED_RECL, target); rc != IO_OK) STPIOERR(rc, inew);
+    if (int rc = unit_create_unique(inew, temp, KEYED_RECL); rc != IO_OK) STPIOERR(rc, inew);
     run_temp(temp);
+  }
+  // The group and every mode bit of the old file, or the old file stays: others of the group
+  // must not lose their access.
+  if (int rc = unit_take_attributes(inew, target); rc != 0) {
+    unit_close(inew, CloseStatus::Delete);
+    run_temp("");
+    unit_write(6, "(5A)", " **** ERROR - The new file cannot have the group and mode of ", name, ": ", os_reason(rc),
+               " ****");
+    stop_error();
   }
   int ierr = unit_write_recs(inew, 1, data);
   // Whole on disk before any name changes.
@@ -107,6 +117,14 @@ void REWRTEXP(int& iexp, std::string_view disp) {
     copy_failed(iexp, ierr, inew);
   }
   unit_close(inew);
+  // A run whose lock file was taken away may no longer be alone: it replaces nothing.
+  if (const std::string lost = run_lock_lost(); !lost.empty()) {
+    os_remove(temp);
+    run_temp("");
+    unit_write(6, "(5A)", " **** ERROR - ", lost, " was removed during this run, so another run may have got in: ",
+               name, " is not replaced ****");
+    stop_error();
+  }
 
   CLOSEISAM(iexp, "KEEP");
   unit_close(iexp);
@@ -122,12 +140,18 @@ void REWRTEXP(int& iexp, std::string_view disp) {
     }
     run_backup_made(backup, target, name);
   }
-  if (int rc = os_rename(temp, target); rc != 0) {
-    os_remove(temp);
+  OsFileInfo made;
+  os_stat(temp, made, false);
+  {
+    HoldInterrupts hold;  // the new file under the name and noted as the run's, together
+    if (int rc = os_rename(temp, target); rc != 0) {
+      os_remove(temp);
+      run_temp("");
+      rename_failed(temp, target, rc, iexp);
+    }
+    run_replaced(target, made);
     run_temp("");
-    rename_failed(temp, target, rc, iexp);
   }
-  run_temp("");
   os_sync_dir(target);
   // The file keeps the layout version it had: the start of the run has checked it.
   if (int rc = open_keyed(name, iexp); rc != 0) STPIOERR(rc, iexp);

@@ -3,6 +3,7 @@
 // under the experiment's name in one rename).
 // The state is kept in plain arrays and flags, because the interrupt handler reads it.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,7 +15,9 @@
 #include "lib/base/stop.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
+#include "lib/expfile/expfile.h"
 #include "lib/expfile/internal.h"
+#include "lib/expfile/record.h"
 
 namespace vorn {
 namespace {
@@ -27,12 +30,18 @@ constexpr int LATER = 4;  // backups a run makes after its first (a converted fi
 struct Guard {
   OsLock lock[2];               // beside the name given, and beside a link's target
   OsLock read[READERS];         // shared, on experiments the run only reads
-  char target[PATHLEN] = {};    // the file the experiment's name stands for
+  char given[PATHLEN] = {};     // the experiment file's name as the run was given it
+  char target[PATHLEN] = {};    // the file that name stood for at the start: the only one the run edits
+  // The file the run last opened, made or put under the target's name; the undo touches the
+  // target only while it is still that file, so a run that lost its lock never undoes another's.
+  volatile sig_atomic_t known = 0;
+  unsigned long long dev = 0, ino = 0;
   char backup[PATHLEN] = {};    // this run's backup
   char temp[PATHLEN] = {};      // a rewrite's new file while it exists
   char restored[PATHLEN] = {};  // the lines that say what the undo did
   char removed[PATHLEN] = {};
   char failed[PATHLEN] = {};
+  char replaced[PATHLEN] = {};
   char later[LATER][PATHLEN] = {};
   volatile sig_atomic_t created = 0, armed = 0, temp_live = 0, nlater = 0;
   bool hooked = false;
@@ -56,6 +65,13 @@ void say(const char* line) {
   }
 }
 
+bool target_is_ours() {
+  if (!guard.known) return true;
+  struct stat st;
+  if (::lstat(guard.target, &st) != 0) return errno == ENOENT;
+  return st.st_dev == guard.dev && st.st_ino == guard.ino;
+}
+
 // Everything here is async-signal-safe: it also runs in the interrupt handler.
 void undo_run() {
   if (guard.temp_live) ::unlink(guard.temp);
@@ -63,7 +79,9 @@ void undo_run() {
   // Later backups hold states of this run only.
   for (int i = 0; i < guard.nlater; ++i) ::unlink(guard.later[i]);
   guard.nlater = 0;
-  if (guard.created) {
+  if ((guard.created || guard.armed) && !target_is_ours()) {
+    say(guard.replaced);
+  } else if (guard.created) {
     ::unlink(guard.target);
     if (guard.armed) ::unlink(guard.backup);
     say(guard.removed);
@@ -92,6 +110,8 @@ std::string strip_exp(const std::string& file) {
   return file.size() >= 4 && file.compare(file.size() - 4, 4, ".EXP") == 0 ? file.substr(0, file.size() - 4) : file;
 }
 
+bool in_run() { return guard.given[0] != '\0'; }
+
 // The lock files of an experiment file: beside its name, and beside a link's target.
 std::vector<std::string> lock_names(const std::string& file) {
   const std::string target = experiment_target(file);
@@ -100,20 +120,77 @@ std::vector<std::string> lock_names(const std::string& file) {
   return locks;
 }
 
+void know(const OsFileInfo& info) {
+  HoldInterrupts hold;
+  guard.dev = info.dev;
+  guard.ino = info.ino;
+  guard.known = 1;
+}
+
+// A killed run's new file: its name and its inode prove it one of ours, and it holds nothing
+// yet or the records of a rewrite, which begin with the title record.
+bool is_leftover(const std::string& path, const std::string& stem) {
+  if (!os_names_itself(path, stem)) return false;
+  OsFileInfo info;
+  if (!os_stat(path, info, false)) return false;
+  if (info.size == 0) return true;
+  int u = 11;
+  FNDUNIT(u);
+  if (unit_open(u, path, FileStatus::Old, Access::Direct, KEYED_RECL) != IO_OK) return false;
+  std::string first;
+  const bool whole = unit_read_rec(u, 1, first) == IO_OK && first.compare(0, 12, "      DESCR ") == 0 &&
+                     first.compare(KEYED_LINE, 2, "\r\n") == 0;
+  unit_close(u);
+  return whole;
+}
+
 // Rewrites that a killed run left behind: no run holds them while the lock is ours.
-void remove_leftovers(const std::string& base) {
-  const std::string dir = os_dir_of(base);
-  const std::string stem = base.substr(dir.size()) + ".NEW";
+void remove_leftovers(const std::string& target) {
+  const std::string dir = os_dir_of(target);
+  const std::string stem = rewrite_stem(target);
+  const std::string prefix = stem.substr(dir.size());
   for (const std::string& n : os_list_dir(dir))
-    if (n == stem || (n.size() == stem.size() + 7 && n.compare(0, stem.size() + 1, stem + ".") == 0))
-      os_remove(dir + n);
+    if (n.compare(0, prefix.size(), prefix) == 0 && is_leftover(dir + n, stem)) os_remove(dir + n);
+}
+
+// A second name of the file outside the run's own backups: the rewrite would part the names.
+// A backup that is the file itself is the trace of a run killed between its two renames.
+void refuse_linked(const std::string& file, const std::string& target, const OsFileInfo& info) {
+  if (!info.regular || info.links <= 1) return;
+  const std::string base = strip_exp(target);
+  unsigned names = info.links;
+  OsFileInfo b;
+  for (int k = 0; k <= 255; ++k)
+    if (os_stat(backup_name(base, k), b, false) && b.same_file(info)) --names;
+  if (names <= 1) return;
+  unit_write(6, "(5A)", " *** ERROR - File ", file, " has ", std::to_string(names),
+             " hard links: a rewrite would split them into separate files; it is left unchanged ***");
+  stop_error();
+}
+
+// The name given, resolved once: a link that leads nowhere is said to be one.
+std::string resolve(const std::string& file) {
+  int err = 0;
+  std::string target = os_link_target(file, &err);
+  if (!target.empty()) return target;
+  if (err == ENOENT)
+    unit_write(6, "(3A)", " *** ERROR - ", file, " is a link to a file that does not exist ***");
+  else if (err == ELOOP)
+    unit_write(6, "(3A)", " *** ERROR - ", file, " is a link that leads round in a loop ***");
+  else
+    unit_write(6, "(5A)", " *** ERROR - ", file, " is a link that cannot be followed: ", os_reason(err), " ***");
+  stop_error();
 }
 
 }  // namespace
 
 std::string experiment_base(const std::string& file) { return strip_exp(file); }
 
+std::string rewrite_stem(const std::string& target) { return target + ".new-"; }
+
 std::string experiment_target(const std::string& file) {
+  // The run's own file is the one its name stood for at the start, wherever the name points now.
+  if (in_run() && (file == guard.given || file == guard.target)) return guard.target;
   const std::string target = os_link_target(file);
   return target.empty() ? file : target;
 }
@@ -130,21 +207,37 @@ void run_lock(const std::string& name, const std::string& file, bool exclusive) 
     });
     on_interrupt(on_interrupted);
   }
+  const std::string target = resolve(file);
+  copy_in(guard.target, target);
+  copy_in(guard.given, file);
   const std::vector<std::string> locks = lock_names(file);
-  HoldInterrupts hold;  // a lock file made is a lock file recorded, so the end removes it
-  for (std::size_t i = 0; i < locks.size(); ++i) {
-    int rc = os_lock(locks[i], exclusive, guard.lock[i]);
-    if (rc == EWOULDBLOCK) {
-      unit_write(6, "(3A)", " *** Experiment ", name, " is in use by another program - try again later ***");
-      stop_error();
-    }
-    // A reader may go on without a lock where it cannot make one; a writer could not rewrite.
-    if (rc != 0 && exclusive) {
-      unit_write(6, "(5A)", " *** ERROR - Experiment ", name, " cannot be locked: ", locks[i] + " - ", os_reason(rc));
-      stop_error();
+  {
+    HoldInterrupts hold;  // a lock file made is a lock file recorded, so the end removes it
+    for (std::size_t i = 0; i < locks.size(); ++i) {
+      int rc = os_lock(locks[i], exclusive, guard.lock[i], target);
+      if (rc == EWOULDBLOCK) {
+        unit_write(6, "(3A)", " *** Experiment ", name, " is in use by another program - try again later ***");
+        stop_error();
+      }
+      // A reader may go on without a lock where it cannot make one; a writer could not rewrite.
+      if (rc != 0 && exclusive) {
+        unit_write(6, "(5A)", " *** ERROR - Experiment ", name, " cannot be locked: ", locks[i] + " - ", os_reason(rc));
+        stop_error();
+      }
     }
   }
-  if (exclusive) remove_leftovers(strip_exp(experiment_target(file)));
+  if (!exclusive) return;
+  if (OsFileInfo info; os_stat(target, info)) {
+    refuse_linked(file, target, info);
+    know(info);
+  }
+  remove_leftovers(target);
+}
+
+std::string run_lock_lost() {
+  for (const OsLock& l : guard.lock)
+    if (l.fd >= 0 && !os_holds(l.path, l)) return l.path;
+  return std::string();
 }
 
 int run_lock_reading(const std::string& file) {
@@ -159,7 +252,7 @@ int run_lock_reading(const std::string& file) {
     for (OsLock& l : guard.read)
       if (!free && l.fd < 0) free = &l;
     if (!free) return 0;  // read without a lock rather than not at all
-    int rc = os_lock(path, false, *free);
+    int rc = os_lock(path, false, *free, experiment_target(file));
     if (rc == EWOULDBLOCK) {
       unit_write(6, "(3A)", " *** Experiment ", strip_exp(file.substr(os_dir_of(file).size())),
                  " is in use by another program - try again later ***");
@@ -172,6 +265,8 @@ int run_lock_reading(const std::string& file) {
 void run_created(const std::string& file) {
   copy_in(guard.target, file);
   copy_in(guard.removed, " *** " + file + " is removed: the run that created it did not end normally ***\n");
+  copy_in(guard.replaced, " *** " + file + " was replaced by another run and is left as it is ***\n");
+  if (OsFileInfo info; os_stat(file, info, false)) know(info);
   guard.created = 1;
 }
 
@@ -183,12 +278,21 @@ void run_backup_made(const std::string& backup, const std::string& target, const
     }
     return;
   }
+  // The run's own file is shown by the name the user gave, not by where a link led.
+  const std::string name = in_run() && target == guard.target ? std::string(guard.given) : shown;
   copy_in(guard.target, target);
   copy_in(guard.backup, backup);
-  copy_in(guard.restored, " *** " + shown + " is restored as it was before this run ***\n");
-  copy_in(guard.failed, " *** " + shown + " could not be restored: the file as it was before this run is " + backup +
+  copy_in(guard.restored, " *** " + name + " is restored as it was before this run ***\n");
+  copy_in(guard.failed, " *** " + name + " could not be restored: the file as it was before this run is " + backup +
                             " ***\n");
+  if (!guard.created)
+    copy_in(guard.replaced, " *** " + name + " was replaced by another run and is left as it is; the file as it was" +
+                                " before this run is " + backup + " ***\n");
   guard.armed = 1;
+}
+
+void run_replaced(const std::string& target, const OsFileInfo& info) {
+  if (in_run() && target == guard.target) know(info);
 }
 
 void run_temp(const std::string& path) {

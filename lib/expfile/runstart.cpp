@@ -64,10 +64,8 @@ void set_run_arguments(int argc, char** argv) {
 
 int create_keyed(const std::string& fname, int& iunit) {
   FNDUNIT(iunit);
-  // Replaces a file of that name: a leftover must not lend its records to the new one.
-  if (os_file_exists(fname)) {
-    if (int rc = os_remove(fname); rc != 0) return rc;
-  }
+  // Exclusive: a file that has appeared under the name since it was found missing is not ours
+  // to replace.
   return unit_open(iunit, fname, FileStatus::New, Access::Direct, KEYED_RECL);
 }
 
@@ -171,8 +169,11 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
 
   // Before anything is read: one run at a time on an experiment.
   run_lock(name, file, !reads_only);
+  // A link is followed once, at the start: a link pointed elsewhere during the run changes
+  // nothing of it.
+  const std::string target = experiment_target(file);
   int ierr = 0;
-  OPNEXP("READ", "KEEP", file, iexp, ierr);
+  OPNEXP("READ", "KEEP", target, iexp, ierr);
   bool created = false;
   if (ierr != 0) {
     // A file that exists but cannot be opened is never offered for creation: that would
@@ -183,7 +184,11 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
       std::string answer(255, ' ');
       ASKSTR("Do you wish to create it (Y/<N>)?", 0, answer);
       if (!answered_yes(answer)) stop_error("Run terminated in STRTRN");
-      OPNEXP("NEW", "KEEP", file, iexp, ierr);
+      OPNEXP("NEW", "KEEP", target, iexp, ierr);
+      if (ierr != 0 && os_name_exists(target)) {
+        unit_write(6, "(3A)", " *** ERROR - ", file, " has appeared since the question was asked; it is left as it is ***");
+        stop_error();
+      }
       if (ierr != 0) STPIOERR(ierr, iexp);
       WRITEXP(iexp, "ZZZZZZZZZZZZ", "  Last EXP file record");
       unit_write(6, "(3A)", " The new experiment - ", name, " - has been created.");
@@ -236,7 +241,7 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
       // current version stays open: reopening it would only build the same index again.
       CLOSEISAM(iexp, "KEEP");
       unit_close(iexp);
-      OPNEXP("SHARED", "KEEP", file, iexp, ierr);
+      OPNEXP("SHARED", "KEEP", target, iexp, ierr);
       if (ierr != 0) STPIOERR(ierr, iexp);
     }
   }

@@ -71,7 +71,7 @@ TEST(Dovralt, RewritesInKeyOrderAndKeepsTheFileAsItWas) {
                                         rec(DESCR, "  Title"), rec(" EXPR  NHST ", "    0")});
   test::write_file(d.file("ABC.O09"), "nine");
   test::write_file(d.file("ABC.O0A"), "ten");
-  test::write_file(d.file("ABC.NEW"), std::string(82 * 40, 'x'));  // left by an earlier run
+  test::write_file(d.file("ABC.NEW"), std::string(82 * 40, 'x'));  // a user's file: neither used nor removed
   const std::string before = test::read_file(d.file("ABC.EXP"));
   auto r = dovralt(d, {"ABC"}, "X\n");
   EXPECT_EQ(r.status, 0) << r.out;
@@ -81,7 +81,7 @@ TEST(Dovralt, RewritesInKeyOrderAndKeepsTheFileAsItWas) {
                                                      " EXPR  NHST ", "CRS1    PNAM", LAST}));
   EXPECT_EQ(test::keyed_value(recs, "CRS1    PNAM"), "quartz");
   EXPECT_EQ(test::read_file(d.file("ABC.O09")), "nine");
-  EXPECT_EQ(files_in(d), (std::vector<std::string>{"ABC.EXP", "ABC.O09", "ABC.O0A", "ABC.O0B"}));
+  EXPECT_EQ(files_in(d), (std::vector<std::string>{"ABC.EXP", "ABC.NEW", "ABC.O09", "ABC.O0A", "ABC.O0B"}));
 }
 
 TEST(Dovralt, HistoryFollowsTheLastRun) {

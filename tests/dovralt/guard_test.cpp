@@ -64,6 +64,15 @@ void expect_whole(const std::string& path) {
   EXPECT_NE(test::keyed_value(test::read_keyed(path), "ZZZZZZZZZZZZ"), "<missing>") << path;
 }
 
+// The run stopped with LINE (exit status 1), and ABC.EXP and the directory are as they were.
+void expect_untouched(const test::RunResult& r, const std::string& line, const test::TempDir& d,
+                      const std::string& before, const std::vector<std::string>& names = {"ABC.EXP"}) {
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, line)) << r.out;
+  EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+  EXPECT_EQ(files_in(d.path()), names);
+}
+
 TEST(RunGuard, TwoRunsAtOnce) {
   for (int trial = 0; trial < 10; ++trial) {
     SCOPED_TRACE(trial);
@@ -209,7 +218,7 @@ TEST(RunGuard, AnInterruptAsARunMakesAFileLeavesNoTrace) {
     std::string call, text;  // the first call of CALL whose traced line holds TEXT
     bool existing;
   } steps[] = {{"lock", "flock", "", true},
-               {"new file of a rewrite", "fchmod", "", true},
+               {"new file of a rewrite", "renameat2", ".new-", true},
                {"backup", "link", "", true},
                {"created experiment", "openat", "\"ABC.EXP\", O_RDWR|O_CREAT|O_EXCL", false}};
   for (const Step& step : steps) {
@@ -284,7 +293,7 @@ class SmallDisk {
 
 TEST(RunGuard, AFullDiskEndsTheRunWithTheFileAsItWas) {
   // 48 records fill one page short of two records: the history record fits, the next does not.
-  const std::regex NO_SPACE(R"( \*\*\* File [^ ]*ABC\.(EXP|NEW\.\w{6}): No space left on device\n)");
+  const std::regex NO_SPACE(R"( \*\*\* File [^ ]*ABC\.(EXP|EXP\.new-\d+): No space left on device\n)");
   struct Command {
     const char* what;
     std::string typed;
@@ -384,11 +393,8 @@ TEST(RunGuard, PermissionBitsAreKeptAndAProtectedFileRefused) {
       ASSERT_EQ(stat(d.file("ABC.O01").c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, mode);
     } else {
-      EXPECT_EQ(r.status, 1);
-      EXPECT_TRUE(has(r.out, " *** ERROR - File ABC.EXP is write-protected (no one may write it); it is left unchanged ***\n"))
-          << r.out;
-      EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
-      EXPECT_EQ(files_in(d.path()), std::vector<std::string>{"ABC.EXP"});
+      expect_untouched(r, " *** ERROR - File ABC.EXP is write-protected (no one may write it); it is left unchanged ***\n",
+                       d, before);
     }
   }
 }
@@ -440,10 +446,305 @@ TEST(RunGuard, ANameWithABlankIsRefused) {
     test::write_keyed(d.file("ABC.EXP"), experiment());
     const std::string before = test::read_file(d.file("ABC.EXP"));
     auto r = test::run(test::bin("dovralt"), {name}, "X\n", d.path(), ENV);
+    expect_untouched(r, " *** ERROR - An experiment name may not be empty or hold a blank: \"", d, before);
+  }
+}
+
+// ---- a run touches only its own files ----
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A file named as a rewrite's new file is: its name followed by its inode number.
+std::string name_by_inode(const test::TempDir& d, const std::string& content) {
+  test::write_file(d.file("draft"), content);
+  struct stat st;
+  stat(d.file("draft").c_str(), &st);
+  const std::string name = "ABC.EXP.new-" + std::to_string(st.st_ino);
+  std::filesystem::rename(d.file("draft"), d.file(name));
+  return name;
+}
+
+TEST(RunFiles, OnlyTheRunsOwnLeftoversAreRemoved) {
+  test::TempDir d;
+  test::write_keyed(d.file("ABC.EXP"), experiment());
+  // Files of other experiments and of the user, some with names like the rewrite's.
+  const std::vector<std::string> others = {"ABC.NEW", "ABC.NEW.saved1", "ABC.NEW.V2.EXP", "ABC.NEW.V2.O01",
+                                           "ABC.EXP.new-12", "ABC.EXP.new-"};
+  for (const auto& n : others) test::write_keyed(d.file(n), experiment());
+  std::vector<std::string> kept = others;
+  kept.push_back(name_by_inode(d, "not records"));
+  // What a killed run's rewrite leaves: nothing written yet, or its records.
+  const std::string empty = name_by_inode(d, ""), written = name_by_inode(d, test::read_file(d.file("ABC.EXP")));
+  std::map<std::string, std::string> before;
+  for (const auto& n : kept) before[n] = test::read_file(d.file(n));
+  auto r = test::run(test::bin("dovralt"), {"ABC"}, "X\n", d.path(), ENV);
+  EXPECT_EQ(r.status, 0) << r.out;
+  kept.insert(kept.end(), {"ABC.EXP", "ABC.O01"});
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(files_in(d.path()), kept);
+  for (const auto& [n, text] : before) EXPECT_EQ(test::read_file(d.file(n)), text) << n;
+}
+
+// A run killed as its rewrite writes the new file; the next run removes what it left.
+TEST(RunFiles, AKilledRunsNewFileGoesWithTheNextRun) {
+  const std::string STRACE = "/usr/bin/strace";
+  if (!test::exists(STRACE)) GTEST_SKIP() << "needs strace";
+  test::TempDir d;
+  test::write_keyed(d.file("ABC.EXP"), experiment());
+  const std::string before = test::read_file(d.file("ABC.EXP"));
+  auto killed = test::run(STRACE, {"-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=SIGKILL:when=1",
+                                   test::bin("dovralt"), "ABC"},
+                          atom("FE"), d.path(), ENV);
+  auto names = files_in(d.path());
+  ASSERT_EQ(names.size(), 3u) << killed.out;  // the file, the lock and the new file
+  EXPECT_EQ(names[1].rfind("ABC.EXP.new-", 0), 0u) << names[1];
+  EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+  auto next = test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV);
+  EXPECT_EQ(next.status, 0) << next.out;
+  EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01"}));
+}
+
+// The link is pointed elsewhere while the run waits at a prompt: the run goes on with, or
+// restores, the file it locked, and the other file is not touched.
+TEST(RunFiles, ALinkRetargetedDuringARunChangesNothingOfIt) {
+  for (bool interrupted : {false, true}) {
+    SCOPED_TRACE(interrupted ? "interrupted" : "finished");
+    test::TempDir d;
+    test::write_keyed(d.file("X.EXP"), experiment());
+    test::write_keyed(d.file("Y.EXP"), experiment());
+    const std::string x = test::read_file(d.file("X.EXP")), y = x;
+    std::filesystem::create_symlink("X.EXP", d.file("CURRENT.EXP"));
+    test::Process p(test::bin("dovralt"), {"CURRENT"}, d.path(), ENV);
+    p.send("A\n");
+    ASSERT_TRUE(p.wait_for("Enter the phase no.")) << p.out();
+    std::filesystem::remove(d.file("CURRENT.EXP"));
+    std::filesystem::create_symlink("Y.EXP", d.file("CURRENT.EXP"));
+    if (interrupted) p.signal(SIGINT);
+    else p.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
+    auto r = p.finish();
+    EXPECT_EQ(test::read_file(d.file("Y.EXP")), y);
+    if (interrupted) {
+      EXPECT_TRUE(has(r.out, " *** CURRENT.EXP is restored as it was before this run ***\n")) << r.out;
+      EXPECT_EQ(test::read_file(d.file("X.EXP")), x);
+      EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"CURRENT.EXP", "X.EXP", "Y.EXP"}));
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(atoms(test::read_keyed(d.file("X.EXP"))), std::vector<std::string>{"FE"});
+      EXPECT_EQ(test::read_file(d.file("X.O01")), x);
+      EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"CURRENT.EXP", "X.EXP", "X.O01", "Y.EXP"}));
+    }
+  }
+}
+
+TEST(RunFiles, AFileThatAppearsWhileCreationIsAskedIsLeftAsItIs) {
+  test::TempDir d, elsewhere;
+  test::write_keyed(elsewhere.file("ABC.EXP"), experiment());
+  const std::string copied = test::read_file(elsewhere.file("ABC.EXP"));
+  test::Process p(test::bin("dovralt"), {"ABC"}, d.path(), ENV);
+  ASSERT_TRUE(p.wait_for("Do you wish to create it (Y/<N>)?")) << p.out();
+  std::filesystem::copy_file(elsewhere.file("ABC.EXP"), d.file("ABC.EXP"));
+  p.send("Y\nA title\nX\n");
+  auto r = p.finish();
+  expect_untouched(r, " *** ERROR - ABC.EXP has appeared since the question was asked; it is left as it is ***\n", d,
+                   copied);
+}
+
+// NAME.LCK removed while a run waits: a second run gets in; the first must not replace the file.
+TEST(RunFiles, ARunWhoseLockFileWasRemovedReplacesNothing) {
+  for (bool second : {false, true}) {
+    SCOPED_TRACE(second ? "a second run got in" : "no other run");
+    test::TempDir d;
+    test::write_keyed(d.file("ABC.EXP"), experiment());
+    const std::string before = test::read_file(d.file("ABC.EXP"));
+    test::Process first(test::bin("dovralt"), {"ABC"}, d.path(), ENV);
+    first.send("A\n");
+    ASSERT_TRUE(first.wait_for("Enter the phase no.")) << first.out();
+    std::filesystem::remove(d.file("ABC.LCK"));
+    if (second) {
+      auto r = test::run(test::bin("dovralt"), {"ABC"}, atom("C"), d.path(), ENV);
+      EXPECT_EQ(r.status, 0) << r.out;
+    }
+    first.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
+    auto r = first.finish();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, " **** ERROR - ABC.LCK was removed during this run, so another run may have got in: ABC.EXP is "
+                           "not replaced ****\n"))
+        << r.out;
+    if (second) {
+      EXPECT_TRUE(has(r.out, " *** ABC.EXP was replaced by another run and is left as it is; the file as it was before "
+                             "this run is ABC.O01 ***\n"))
+          << r.out;
+      EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"C "});
+      EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
+    } else {
+      expect_untouched(r, RESTORED, d, before);
+    }
+  }
+}
+
+TEST(RunFiles, AFileWithASecondNameIsRefused) {
+  test::TempDir d;
+  test::write_keyed(d.file("ABC.EXP"), experiment());
+  const std::string before = test::read_file(d.file("ABC.EXP"));
+  std::filesystem::create_hard_link(d.file("ABC.EXP"), d.file("DEF.EXP"));
+  auto r = test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV);
+  expect_untouched(r,
+                   " *** ERROR - File ABC.EXP has 2 hard links: a rewrite would split them into separate files; it is "
+                   "left unchanged ***\n",
+                   d, before, {"ABC.EXP", "DEF.EXP"});
+  // A backup that is the file itself is what a run killed between its renames leaves: no refusal.
+  std::filesystem::remove(d.file("DEF.EXP"));
+  std::filesystem::create_hard_link(d.file("ABC.EXP"), d.file("ABC.O01"));
+  r = test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(test::read_file(d.file("ABC.O02")), before);
+}
+
+TEST(RunFiles, ALinkThatLeadsNowhereIsSaidToBeOne) {
+  struct Case {
+    const char* what;
+    std::string link_to, line;
+  } cases[] = {{"dangling", "GONE.EXP", " *** ERROR - ABC.EXP is a link to a file that does not exist ***\n"},
+               {"loop", "ABC.EXP", " *** ERROR - ABC.EXP is a link that leads round in a loop ***\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir d;
+    std::filesystem::create_symlink(c.link_to, d.file("ABC.EXP"));
+    auto r = test::run(test::bin("dovralt"), {"ABC"}, "Y\nA title\nX\n", d.path(), ENV);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(has(r.out, " *** ERROR - An experiment name may not be empty or hold a blank: \"")) << r.out;
-    EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+    EXPECT_TRUE(has(r.out, c.line)) << r.out;
+    EXPECT_FALSE(has(r.out, "Do you wish to create it"));
     EXPECT_EQ(files_in(d.path()), std::vector<std::string>{"ABC.EXP"});
+    EXPECT_TRUE(std::filesystem::is_symlink(d.file("ABC.EXP")));
+  }
+}
+
+TEST(RunFiles, EveryModeBitIsKept) {
+  for (mode_t mode : {02664, 04664, 01664, 02660}) {
+    SCOPED_TRACE(mode);
+    test::TempDir d;
+    test::write_keyed(d.file("ABC.EXP"), experiment());
+    chmod(d.file("ABC.EXP").c_str(), mode);
+    auto r = test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(mode_of(d.file("ABC.EXP")), mode);
+  }
+}
+
+const std::string NO_MODE = " **** ERROR - The new file cannot have the group and mode of ABC.EXP: Operation not permitted ****\n";
+
+// A mode the system will not give stops the run before the file is replaced.
+TEST(RunFiles, AModeThatCannotBeGivenStopsTheRun) {
+  const std::string STRACE = "/usr/bin/strace";
+  if (!test::exists(STRACE)) GTEST_SKIP() << "needs strace";
+  test::TempDir d;
+  test::write_keyed(d.file("ABC.EXP"), experiment());
+  chmod(d.file("ABC.EXP").c_str(), 0664);
+  const std::string before = test::read_file(d.file("ABC.EXP"));
+  auto r = test::run(STRACE, {"-o", "/dev/null", "-e", "trace=fchmod", "-e", "inject=fchmod:error=EPERM",
+                              test::bin("dovralt"), "ABC"},
+                     atom("FE"), d.path(), ENV);
+  expect_untouched(r, NO_MODE, d, before);
+  EXPECT_EQ(mode_of(d.file("ABC.EXP")), 0664u);
+}
+
+// ---- other users (the test runs as root and starts the program under other ids) ----
+
+constexpr unsigned ALICE = 47101, BOB = 47102, TEAM = 47200, OUTSIDERS = 47300;
+
+bool can_switch_users() { return geteuid() == 0 && test::exists("/usr/bin/setpriv"); }
+
+// DOVRALT as user uid (primary group the same number) with the supplementary groups given.
+std::vector<std::string> as_user(unsigned uid, const std::string& groups, const std::vector<std::string>& args) {
+  std::vector<std::string> a = {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
+                                groups.empty() ? "--clear-groups" : "--groups=" + groups, test::bin("dovralt")};
+  a.insert(a.end(), args.begin(), args.end());
+  return a;
+}
+
+struct Owner {
+  unsigned uid, gid;
+};
+Owner owner_of(const std::string& path) {
+  struct stat st;
+  stat(path.c_str(), &st);
+  return {st.st_uid, st.st_gid};
+}
+
+// A directory of alice's, shared with her group, and her experiment in it.
+void alices(const test::TempDir& d, unsigned group, mode_t mode) {
+  chown(d.path().c_str(), ALICE, TEAM);
+  chmod(d.path().c_str(), 0777);
+  test::write_keyed(d.file("ABC.EXP"), experiment());
+  chown(d.file("ABC.EXP").c_str(), ALICE, group);
+  chmod(d.file("ABC.EXP").c_str(), mode);
+}
+
+TEST(RunFiles, GroupAndModeAreKeptOrNothingIsReplaced) {
+  if (!can_switch_users()) GTEST_SKIP() << "needs root and setpriv";
+  struct Case {
+    const char* what;
+    unsigned editor;
+    std::string groups;
+    unsigned group;
+    mode_t mode;
+    bool replaced;
+    unsigned owner;  // of the file after the run
+  } cases[] = {{"a member of the group", BOB, std::to_string(TEAM), TEAM, 0660, true, BOB},
+               {"a member, setgid", BOB, std::to_string(TEAM), TEAM, 02664, true, BOB},
+               {"root", 0, "", TEAM, 02660, true, ALICE},
+               {"not a member of the group", BOB, "", OUTSIDERS, 0666, false, ALICE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir d;
+    alices(d, c.group, c.mode);
+    const std::string before = test::read_file(d.file("ABC.EXP"));
+    auto r = c.editor == 0 ? test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV)
+                           : test::run("/usr/bin/setpriv", as_user(c.editor, c.groups, {"ABC"}), atom("FE"), d.path(), ENV);
+    const Owner o = owner_of(d.file("ABC.EXP"));
+    EXPECT_EQ(o.gid, c.group);
+    EXPECT_EQ(mode_of(d.file("ABC.EXP")), c.mode);
+    EXPECT_EQ(o.uid, c.owner);
+    if (c.replaced) {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
+    } else {
+      expect_untouched(r, NO_MODE, d, before);
+    }
+  }
+}
+
+TEST(RunFiles, LockFilesOfOtherUsers) {
+  if (!can_switch_users()) GTEST_SKIP() << "needs root and setpriv";
+  {
+    SCOPED_TRACE("a stale lock file of another user");
+    test::TempDir d;
+    alices(d, TEAM, 0664);
+    test::write_file(d.file("ABC.LCK"), "");
+    chown(d.file("ABC.LCK").c_str(), BOB, BOB);
+    chmod(d.file("ABC.LCK").c_str(), 0644);
+    auto r = test::run("/usr/bin/setpriv", as_user(ALICE, std::to_string(TEAM), {"ABC"}), atom("FE"), d.path(), ENV);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
+  }
+  {
+    SCOPED_TRACE("the lock file a run makes");
+    test::TempDir d;
+    alices(d, TEAM, 0660);
+    test::Process p("/usr/bin/setpriv", as_user(ALICE, std::to_string(TEAM), {"ABC"}), d.path(), ENV);
+    p.send("A\n");
+    ASSERT_TRUE(p.wait_for("Enter the phase no.")) << p.out();
+    EXPECT_EQ(owner_of(d.file("ABC.LCK")).gid, TEAM);
+    EXPECT_EQ(mode_of(d.file("ABC.LCK")), 0660u);
+    // A member of the group who may edit the file is told it is in use, not refused the lock.
+    auto other = test::run("/usr/bin/setpriv", as_user(BOB, std::to_string(TEAM), {"ABC"}), atom("C"), d.path(), ENV);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_TRUE(has(other.out, IN_USE)) << other.out;
+    p.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
+    EXPECT_EQ(p.finish().status, 0);
   }
 }
 
