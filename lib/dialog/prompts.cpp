@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "lib/base/layout.h"
 #include "lib/base/stop.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
@@ -59,7 +60,8 @@ Found take_token(std::string_view prompt, int& m, bool numeric) {
 
 void report_bad_token(const std::string& token) {
   unit_write(SCREEN, "(2A)", " Error in the string: ", "\a");
-  unit_write(SCREEN, "(2A)", " ", token);
+  // Without the token field's trailing blanks, which would wrap the line on a terminal.
+  unit_write(SCREEN, "(2A)", " ", trim_right(token));
 }
 
 // An integer field of exactly the token's width: optional sign, then digits; a lone sign is 0.
@@ -149,6 +151,21 @@ void ASKREAL(std::string_view prompt, int mode, float& val) {
 
 namespace {
 
+void say_out_of_range(std::string_view layout, int v, std::string_view what) {
+  unit_write(SCREEN, layout, " Value", v, what);
+}
+
+// A real that does not fit F6.3 with a blank before it (10 and more, a 2-theta of 100 and
+// more) is written in as many columns as it needs after one blank, so that it shows.
+void say_out_of_range(std::string_view layout, float v, std::string_view what) {
+  std::string number = layout_write(layout, v);
+  if (number[0] != ' ') {
+    number = layout_fits("(F15.3)", v) ? trim_left(layout_write("(F15.3)", v)) : trim_left(layout_write("(1PE12.4)", v));
+    number = " " + number;
+  }
+  unit_write(SCREEN, "(3A)", " Value", number, what);
+}
+
 // Asks until the value lies within the limits; a rejected value is the next default.
 template <class T>
 void ask_within(std::string_view prompt, int mode, T lo, T hi, int iflag, T& v,
@@ -159,8 +176,8 @@ void ask_within(std::string_view prompt, int mode, T lo, T hi, int iflag, T& v,
     m = 0;
     bool low = (iflag & 1) ? v <= lo : v < lo;
     bool high = (iflag & 2) ? v >= hi : v > hi;
-    if (low) unit_write(SCREEN, layout, " Value", v, " too small");
-    if (high) unit_write(SCREEN, layout, " Value", v, " too large");
+    if (low) say_out_of_range(layout, v, " too small");
+    if (high) say_out_of_range(layout, v, " too large");
     if (!low && !high) return;
   }
 }
@@ -172,7 +189,7 @@ void ASKILIM(std::string_view prompt, int mode, int imin, int imax, int iflag, i
 }
 
 void ASKRLIM(std::string_view prompt, int mode, float vmin, float vmax, int iflag, float& val) {
-  ask_within(prompt, mode, vmin, vmax, iflag, val, ASKREAL, "(A,F6.3,A)");
+  ask_within(prompt, mode, vmin, vmax, iflag, val, ASKREAL, "(F6.3)");
 }
 
 float PRSREAL(const std::string& text, int& ipos, int nchar, int impdec, float defval, int& ierr) {

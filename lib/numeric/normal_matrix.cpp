@@ -23,10 +23,11 @@ int stored_pos(int n, int nband, int i, int j) {
 int row_end(int n, int nband, int i) { return nband > 0 ? std::min(n, i + nband) : n; }
 
 // The packed upper triangle seen as the whole symmetric matrix, 1-based.
+template <class T>
 struct Packed {
   int n;
-  float* a;
-  float& operator()(int i, int j) const {
+  T* a;
+  T& operator()(int i, int j) const {
     if (i > j) std::swap(i, j);
     return a[stored_pos(n, 0, i, j) - 1];
   }
@@ -39,53 +40,56 @@ struct Packed {
 };
 
 // A(i, j) = A(i, j) S(i) S(j) over every stored element and B(i) = B(i) S(i).
-void scale_by(int n, int nband, const float* s, float* a, float* b) {
+template <class T>
+void scale_by(int n, int nband, const T* s, T* a, T* b) {
   for (int i = 1; i <= n; ++i) {
     b[i - 1] = b[i - 1] * s[i - 1];
     for (int j = i; j <= row_end(n, nband, i); ++j) {
-      float& e = a[stored_pos(n, nband, i, j) - 1];
+      T& e = a[stored_pos(n, nband, i, j) - 1];
       e = e * s[i - 1] * s[j - 1];
     }
   }
 }
 
-}  // namespace
-
-void SCALNM(int n, int nband, float factor, float* a, float* b, float* s) {
+// The routines for single (the system's own) and double precision (T float or double).
+template <class T>
+void scale_nm(int n, int nband, T factor, T* a, T* b, T* s) {
   for (int i = 1; i <= n; ++i) {
-    float& d = a[stored_pos(n, nband, i, i) - 1];
-    s[i - 1] = 0.0f;
-    if (d > 0.0f) {
+    T& d = a[stored_pos(n, nband, i, i) - 1];
+    s[i - 1] = 0;
+    if (d > 0) {
       d *= factor;
       // A factor that leaves no positive diagonal drops the parameter instead of giving NaN scales.
-      if (d > 0.0f) s[i - 1] = 1.0f / std::sqrt(d);
+      if (d > 0) s[i - 1] = T(1) / std::sqrt(d);
     }
   }
   scale_by(n, nband, s, a, b);
 }
 
-void UNSCLNM(int n, int nband, float factor, const float* s, float* a, float* b) {
+template <class T>
+void unscale_nm(int n, int nband, T factor, const T* s, T* a, T* b) {
   scale_by(n, nband, s, a, b);
   for (int i = 1; i <= n; ++i) a[stored_pos(n, nband, i, i) - 1] *= factor;
 }
 
-void SOLVNM(int n, float* a, float* b, float& dlog, int* ipiv, int invert, float* w, int iunit) {
-  dlog = 0.0f;
+template <class T>
+void solve_nm(int n, T* a, T* b, T& dlog, int* ipiv, int invert, T* w, int iunit) {
+  dlog = 0;
   if (n <= 0) return;
-  const Packed A{n, a};
-  auto B = [b](int k) -> float& { return b[k - 1]; };
-  auto W = [w](int k) -> float& { return w[k - 1]; };
+  const Packed<T> A{n, a};
+  auto B = [b](int k) -> T& { return b[k - 1]; };
+  auto W = [w](int k) -> T& { return w[k - 1]; };
   auto IPIV = [ipiv](int k) -> int& { return ipiv[k - 1]; };
 
   const int nstored = n * (n + 1) / 2;
-  float total = 0.0f;
+  T total = 0;
   for (int k = 0; k < nstored; ++k) total += std::fabs(a[k]);
-  const float thresh = 1.0e-12f * total / static_cast<float>(nstored);
+  const T thresh = T(1.0e-12f) * total / static_cast<T>(nstored);
   IPIV(1) = 0;
 
   bool all_zero = true;
   for (int i = 1; i <= n; ++i)
-    if (A(i, i) != 0.0f) all_zero = false;
+    if (A(i, i) != 0) all_zero = false;
 
   int failed = all_zero ? 1 : 0;  // row where the elimination stopped, 0 when complete
   for (int i = 1; i <= n - 1 && !failed; ++i) {
@@ -103,7 +107,7 @@ void SOLVNM(int n, float* a, float* b, float& dlog, int* ipiv, int invert, float
       std::swap(B(i), B(p));
     }
     for (int r = i + 1; r <= n; ++r) {
-      float f = A(i, r) / A(i, i);
+      T f = A(i, r) / A(i, i);
       for (int c = r; c <= n; ++c) A(r, c) = A(r, c) - A(i, c) * f;
       B(r) = B(r) - B(i) * f;
     }
@@ -116,7 +120,7 @@ void SOLVNM(int n, float* a, float* b, float& dlog, int* ipiv, int invert, float
     if (iunit != 8) unit_write(6, line, zeroed, n);
     if (iunit > 0) unit_write(iunit, line, zeroed, n);
     IPIV(1) = zeroed;
-    for (int k = failed; k <= n; ++k) B(k) = 0.0f;
+    for (int k = failed; k <= n; ++k) B(k) = 0;
     for (int k = failed + 1; k <= n; ++k) IPIV(k) = 0;
   }
 
@@ -124,15 +128,15 @@ void SOLVNM(int n, float* a, float* b, float& dlog, int* ipiv, int invert, float
   for (int k = kept; k >= 1; --k) {
     double sum = B(k);
     for (int m = k + 1; m <= kept; ++m) sum -= static_cast<double>(A(k, m)) * static_cast<double>(B(m));
-    B(k) = static_cast<float>(sum) / A(k, k);
+    B(k) = static_cast<T>(sum) / A(k, k);
     dlog += std::log(A(k, k));
   }
 
   if (invert != 0) {
     // Negated unit upper factor, with W holding the square roots of the inverse pivots.
     for (int k = 1; k <= n; ++k) {
-      W(k) = A(k, k) > thresh ? 1.0f / A(k, k) : 0.0f;
-      A(k, k) = 1.0f;
+      W(k) = A(k, k) > thresh ? T(1) / A(k, k) : T(0);
+      A(k, k) = 1;
       for (int m = k + 1; m <= n; ++m) A(k, m) = -A(k, m) * W(k);
       W(k) = std::sqrt(W(k));
     }
@@ -140,7 +144,7 @@ void SOLVNM(int n, float* a, float* b, float& dlog, int* ipiv, int invert, float
     // so every element read is either still the factor's or already the inverse's.
     for (int k = n - 1; k >= 1; --k)
       for (int m = n; m >= k + 1; --m) {
-        float sum = A(k, m);
+        T sum = A(k, m);
         for (int j = k + 1; j <= m - 1; ++j) sum += A(k, j) * A(j, m);
         A(k, m) = sum;
       }
@@ -149,7 +153,7 @@ void SOLVNM(int n, float* a, float* b, float& dlog, int* ipiv, int invert, float
     // Times its own transpose; row k needs only rows k..n, which are not yet replaced.
     for (int k = 1; k <= n; ++k) {
       for (int m = k; m <= n; ++m) {
-        float sum = 0.0f;
+        T sum = 0;
         for (int j = m; j <= n; ++j) sum += A(k, j) * A(m, j);
         W(m) = sum;
       }
@@ -163,6 +167,23 @@ void SOLVNM(int n, float* a, float* b, float& dlog, int* ipiv, int invert, float
       A.exchange(k - 1, IPIV(k));
       std::swap(B(k - 1), B(IPIV(k)));
     }
+}
+
+}  // namespace
+
+void SCALNM(int n, int nband, float factor, float* a, float* b, float* s) { scale_nm(n, nband, factor, a, b, s); }
+void SCALNM(int n, int nband, double factor, double* a, double* b, double* s) { scale_nm(n, nband, factor, a, b, s); }
+void UNSCLNM(int n, int nband, float factor, const float* s, float* a, float* b) {
+  unscale_nm(n, nband, factor, s, a, b);
+}
+void UNSCLNM(int n, int nband, double factor, const double* s, double* a, double* b) {
+  unscale_nm(n, nband, factor, s, a, b);
+}
+void SOLVNM(int n, float* a, float* b, float& dlog, int* ipiv, int invert, float* w, int iunit) {
+  solve_nm(n, a, b, dlog, ipiv, invert, w, iunit);
+}
+void SOLVNM(int n, double* a, double* b, double& dlog, int* ipiv, int invert, double* w, int iunit) {
+  solve_nm(n, a, b, dlog, ipiv, invert, w, iunit);
 }
 
 }  // namespace vorn

@@ -59,5 +59,10 @@ void SCALNM(int n, int nband, float factor, float* a, float* b, float* s);
 // w: work array of n reals. A failure line goes to the terminal unless iunit is 8, and to iunit when > 0.
 void SOLVNM(int n, float* a, float* b, float& dlog, int* ipiv, int invert, float* w, int iunit);
 void UNSCLNM(int n, int nband, float factor, const float* s, float* a, float* b);
+// The same in double precision, for normal equations summed over many points, where single
+// precision would hide an exact dependence between parameters.
+void SCALNM(int n, int nband, double factor, double* a, double* b, double* s);
+void SOLVNM(int n, double* a, double* b, double& dlog, int* ipiv, int invert, double* w, int iunit);
+void UNSCLNM(int n, int nband, double factor, const double* s, double* a, double* b);
 
 }  // namespace vorn

@@ -189,9 +189,17 @@ void WRPATTXT(std::string_view HTYPE, std::string_view WHAT, int N, std::span<co
     unit_write_line(6, " *** The file " + path + " cannot be opened ***");
   }
   const char kind = cols(HTYPE, 3, 3)[0];
-  const int n = count_of(N, {X.size(), Y.size(), WINC.size()});
+  int n = count_of(N, {X.size(), Y.size(), WINC.size()});
   if (kind == 'T') {
     unit_write(unit, "(4A16)", "TOF,ms   ", "YO,counts   ", "YI,counts   ", "CHWDT,ns   ");
+    // Channels past the end of a short time map have no time (position 0, as the reader leaves
+    // them): the table stops at the last channel the map places, which has no width either.
+    int placed = 0;
+    while (placed < n && X[at(placed + 1)] > 0.0f) ++placed;
+    if (placed > 0 && placed < n) {
+      unit_write(6, "(A,I6,A)", " The last", n - placed, " points lie beyond the time map and are not written");
+      n = placed;
+    }
     for (int i = 1; i <= n - 1; ++i) {
       const float dt = (X[at(i + 1)] - X[at(i)]) * 1000.0f;
       const float w = WINC[at(i)];

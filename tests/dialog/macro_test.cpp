@@ -96,7 +96,7 @@ TEST(Macro, FreeFormatReadSharesTheInputWithQuestions) {
   auto r = run(driver(), {"I0:Count", "F3", "S0:Name", "F3"}, "2 extra\n1.5 2,\n3/4\nzed\n1 x 9\n,,4\n", dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "I 2\nF 1.500000 2.000000 0.750000\nS 'zed                 '\nF 1.000000 0.000000 4.000000\n");
-  EXPECT_EQ(r.out, " Count > Name > Error in the string: \a\n x" + std::string(254, ' ') + "\n");
+  EXPECT_EQ(r.out, " Count > Name > Error in the string: \a\n x\n");
 }
 
 }  // namespace

@@ -95,15 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"a bad integer is reported, the default restored and a fresh line read",
                  "12a\n,\n",
                  {{'I', 1, "4", "4"}},
-                 " I >" + BAD + "12a" + std::string(252, ' ') + "\n I >"},
+                 " I >" + BAD + "12a\n I >"},
         Sequence{"integers outside 32 bits are errors; a lone sign is 0",
                  "2147483648\n-2147483648 + -\n",
                  {{'I', 0, "1", "-2147483648"}, {'I', 1, "1", "0"}, {'I', 1, "1", "0"}},
-                 " I >" + BAD + "2147483648" + std::string(245, ' ') + "\n I >"},
+                 " I >" + BAD + "2147483648\n I >"},
         Sequence{"a bad real is reported; a sign alone keeps the default",
                  "2*3\n+ S30\n",
                  {{'R', 0, "1.5", "1.5"}, {'R', 1, "0", "0.5"}},
-                 " R >" + BAD + "2*3" + std::string(252, ' ') + "\n R >"}));
+                 " R >" + BAD + "2*3\n R >"}));
 
 using Limits = test::Terminal;
 

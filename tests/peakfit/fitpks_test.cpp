@@ -180,11 +180,26 @@ TEST_F(PeakFit, AThirtyFirstPeakIsRefused) {
   instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});
   bank(101, 20.0f, 0.125f, 10.0f);
   std::string script;
-  for (int p = 0; p < 31; ++p) script += "I\n" + std::to_string(20.25f + 0.25f * static_cast<float>(p)) + "\n";
-  run(script + "\nX\n");
+  for (int p = 0; p < 30; ++p) script += "I\n" + std::to_string(20.25f + 0.25f * static_cast<float>(p)) + "\n";
+  // The position typed after a refused I is dropped, not read as a command.
+  run(script + "I 27.75\nI 28.1\nX\n");
   const std::string s = screen();
   EXPECT_EQ(count(s, " D-spacing for this peak is:"), 30u);
-  EXPECT_EQ(count(s, " No more than 30 peaks can be fitted simultaneously"), 1u);
+  EXPECT_EQ(count(s, " No more than 30 peaks can be fitted simultaneously"), 2u);
+  EXPECT_EQ(s.find("Illegal option"), std::string::npos) << s.substr(s.size() - 600);
+}
+
+TEST_F(PeakFit, TimeOfFlightGamIsListedAtItsFloor) {
+  htype = "PNTR";
+  difc = 7.0f;
+  // Type 3: gam = C7 + C8 d + C9 d^2 = 0.05, below the 0.1 its shape uses.
+  instrument({prcf(1, 3, {0.1f, 0.03f, 0, 200, 0, 0, 0.05f, 0, 0})});
+  bank(201, 4.8f, 0.002f, 10.0f);
+  run("I 5\nL\nC 1\n5 100 0.1\n0.03 200 0.02\nL\nX\n");
+  const std::string s = screen();
+  EXPECT_EQ(s.find("#6 (gam) =   5.0000E-02"), std::string::npos) << s;
+  EXPECT_EQ(s.find("#6 (gam) =   2.0000E-02"), std::string::npos);
+  EXPECT_EQ(count(s, "#6 (gam) =   1.0000E-01"), 2u) << s;
 }
 
 TEST_F(PeakFit, DeletingTheLastAndTheOnlyPeak) {

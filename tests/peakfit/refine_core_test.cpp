@@ -3,11 +3,14 @@
 // apart from the instrument peak shapes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <regex>
 #include <string>
 
 #include "programs/tanquil/fit/peakfit.h"
+#include "programs/tanquil/profiles/profiles.h"
 #include "tests/support/terminal.h"
 
 namespace vorn {
@@ -58,12 +61,46 @@ struct Fit {
     par[p][3] = sig;
     flag[p] = flags;
   }
+  // A pseudo-Voigt peak of no asymmetry, for run_pv.
+  void pv(int p, float pos, float area, float sig, float gam, const char* flags) {
+    peak(p, pos, area, 0.0f, flags);
+    par[p][4] = sig;
+    par[p][5] = gam;
+  }
   void run(Pattern& pat, int npeak, int nbkg, char bref, std::string_view htype = "PXE ", float wave1 = 0.0f,
            float wave2 = 0.0f, float kratio = 0.0f) {
     refine_peaks(gauss, htype, wave1, wave2, kratio, 0.0f, pat.n, pat.x, pat.y, pat.w, pat.yc, nbkg, bkg, bkgesd,
                  bref, npeak, 1, par, flag, esd, ierr);
   }
+  // With the instrument shapes: a constant-wavelength pseudo-Voigt (pos, int, asy, sig, gam).
+  void run_pv(Pattern& pat, int npeak, int nbkg) {
+    refine_peaks(CALCPROF, "PNCR", 0.0f, 0.0f, 0.0f, 0.0f, pat.n, pat.x, pat.y, pat.w, pat.yc, nbkg, bkg, bkgesd, 'Y',
+                 npeak, 2, par, flag, esd, ierr);
+  }
+  // The weighted residual over the degrees of freedom, from the calculated pattern.
+  double chisq(const Pattern& pat, int nv) const {
+    double s = 0.0;
+    for (int i = 1; i <= pat.n; ++i) s += pat.w[i] * (pat.y[i] - pat.yc[i]) * (pat.y[i] - pat.yc[i]);
+    return s / (pat.n - nv);
+  }
 };
+
+// A pseudo-Voigt pattern on a flat background with a fixed ripple of counting size, weighted
+// by the counts. Each peak: pos, int, sig, gam (hundredths of a degree).
+Pattern pv_pattern(int n, float x0, float step, std::initializer_list<std::array<float, 4>> peaks) {
+  Pattern pat(n, x0, step);
+  for (int i = 1; i <= n; ++i) {
+    float y = 20.0f;
+    for (const auto& pk : peaks) {
+      float par[10] = {pk[0], pk[1], 0.0f, pk[2], pk[3], 0, 0, 0, 0, 0}, prof = 0.0f, d[10];
+      CALCPROF("PNCR", 100.0f * pat.x[i], 2, par, pat.x[i] - pk[0], prof, d);
+      y += pk[1] * prof;
+    }
+    pat.y[i] = y + std::sqrt(y) * static_cast<float>((i * 7919) % 11 - 5) / 5.0f;
+    pat.w[i] = 1.0f / std::max(pat.y[i], 1.0f);
+  }
+  return pat;
+}
 
 using RefineCore = test::Terminal;
 
@@ -129,6 +166,7 @@ TEST_F(RefineCore, SingularSystemDropsAVariableAndKeepsNothing) {
   const std::string s = screen();
   EXPECT_NE(s.find("    1 Columns of the     2 Column matrix are 0.0\n"
                    "         Variable A( 2) was deleted from the L.S.\n"
+                   "           (peak  2, int)\n"
                    " Refinement terminated because of problems\n"),
             std::string::npos)
       << s;
@@ -167,6 +205,111 @@ TEST_F(RefineCore, CyclesBelowOneRunOnceAndRefusalsNeedNoAnswer) {
   EXPECT_NE(s.find(" No parameters are flagged for refinement"), std::string::npos);
   EXPECT_NE(s.find(" Only     2 points in range for   3 variables - no refinement"), std::string::npos);
   EXPECT_EQ(s.find("Enter number of refinement cycles"), std::string::npos);
+}
+
+// Tails heavier than a Lorentzian (two of them at one position) drive sig below 0: it is held at
+// its bound and halves each cycle, and the rest must end where the fit with sig = 0 ends.
+TEST_F(RefineCore, WidthAtItsBoundLeavesTheOthersAtTheirMinimum) {
+  const Pattern truth = pv_pattern(3001, 15.0f, 0.01f, {{30.0f, 6000.0f, 0.0f, 12.0f}, {30.0f, 4000.0f, 0.0f, 40.0f}});
+  Pattern both = truth, fixed = truth;
+  Fit a, b;
+  a.pv(1, 30.01f, 9000.0f, 20.0f, 15.0f, "YYNYYNNNNN");
+  b.pv(1, 30.01f, 9000.0f, 0.0f, 15.0f, "YYNNYNNNNN");  // sig 0 from the start
+  a.bkg[1] = b.bkg[1] = 15.0f;
+  type("60\n60\n");
+  a.run_pv(both, 1, 1);
+  b.run_pv(fixed, 1, 1);
+  ASSERT_EQ(a.ierr, 0);
+  ASSERT_EQ(b.ierr, 0);
+  EXPECT_LT(a.par[1][4], 1e-6f);
+  EXPECT_NEAR(a.chisq(both, 5), b.chisq(fixed, 4), 1e-3 * b.chisq(fixed, 4));
+  for (int k : {1, 2, 5}) EXPECT_NEAR(a.par[1][k], b.par[1][k], 0.1f * b.esd[1][k]) << k;
+  EXPECT_NE(screen().find(" Cycle   2 RP=") , std::string::npos);
+}
+
+TEST_F(RefineCore, HeldParameterIsNamedInTheCycleOutput) {
+  Pattern pat = pv_pattern(601, 27.0f, 0.01f, {{30.0f, 6000.0f, 0.0f, 12.0f}, {30.0f, 4000.0f, 0.0f, 40.0f}});
+  Fit f;
+  f.pv(1, 30.0f, 10000.0f, 2.0f, 15.0f, "YYNYYNNNNN");
+  f.bkg[1] = 20.0f;
+  type("5\n");
+  f.run_pv(pat, 1, 1);
+  EXPECT_NE(screen().find("\n peak  1, sig held at its bound: halved, the other shifts solved for it\n"),
+            std::string::npos);
+}
+
+// The intensity starts far too small, so that the first shifts throw the position far off.
+TEST_F(RefineCore, FarOffStartEndsAtThePeakOrAsItWas) {
+  Pattern pat = pv_pattern(801, 26.0f, 0.01f, {{28.44f, 5000.0f, 60.0f, 8.0f}});
+  Fit f;
+  f.pv(1, 28.46f, 1.0f, 60.0f, 8.0f, "YYNNNNNNNN");
+  f.bkg[1] = 5.0f;
+  const PeakTable start = f.par;
+  type("10\n");
+  f.run_pv(pat, 1, 1);
+  const std::string s = screen();
+  if (f.ierr == 0) {
+    EXPECT_NEAR(f.par[1][1], 28.44f, 0.01f) << s;
+    EXPECT_NEAR(f.par[1][2], 5000.0f, 50.0f) << s;
+  } else {
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(f.par[1][k], start[1][k]) << k;
+    EXPECT_EQ(f.bkg[1], 5.0f);
+    EXPECT_NE(s.find(" No shifts improved the fit: peaks and background are left as they were\n"), std::string::npos) << s;
+  }
+  EXPECT_EQ(s.find("****"), std::string::npos) << s;
+}
+
+// The second peak stands on a dip, from a far too negative intensity: the bound sets it to 0
+// in cycle 1, and cycle 2 finds its position without a derivative. The background refined in
+// cycle 1, the peaks and all esds go back.
+TEST_F(RefineCore, FailedRefinementLeavesEverythingAsItWas) {
+  Pattern pat(300, 0.0f, 0.1f);
+  pat.add(10.0f, 100.0f, 0.25f);
+  pat.add(20.0f, -30.0f, 0.25f);
+  for (int i = 1; i <= pat.n; ++i) pat.y[i] += 50.0f + (i % 2 ? 0.3f : -0.3f);
+  Fit f;
+  f.peak(1, 10.0f, 80.0f, 0.25f, "NYNNNNNNNN");
+  f.peak(2, 20.0f, -200.0f, 0.25f, "YYNNNNNNNN");
+  f.bkg[1] = 40.0f;
+  f.bkg[2] = 0.1f;
+  f.bkgesd[1] = 7.0f;
+  f.bkgesd[2] = 8.0f;
+  for (int p = 1; p <= 2; ++p)
+    for (int k = 1; k <= 3; ++k) f.esd[p][k] = static_cast<float>(10 * p + k);
+  const Fit before = f;
+  type("5\n");
+  f.run(pat, 2, 2, 'Y');
+  const std::string s = screen();
+  EXPECT_EQ(f.ierr, 1);
+  EXPECT_NE(s.find(" Cycle   2"), std::string::npos) << s;
+  EXPECT_NE(s.find(" Refinement terminated because of problems"), std::string::npos) << s;
+  for (int j = 1; j <= 2; ++j) {
+    EXPECT_EQ(f.bkg[j], before.bkg[j]);
+    EXPECT_EQ(f.bkgesd[j], before.bkgesd[j]);
+  }
+  for (int p = 1; p <= 2; ++p)
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(f.par[p][k], before.par[p][k]);
+      EXPECT_EQ(f.esd[p][k], before.esd[p][k]);
+    }
+}
+
+// From an asymmetry of 0 its derivative is exactly a third of the position's: dropped in cycle 1.
+TEST_F(RefineCore, DependentVariableIsDroppedInTheFirstCycle) {
+  Pattern pat = pv_pattern(801, 26.0f, 0.01f, {{30.0f, 5000.0f, 60.0f, 8.0f}});
+  Fit f;
+  f.pv(1, 30.02f, 4000.0f, 60.0f, 8.0f, "YYYNNNNNNN");
+  f.bkg[1] = 15.0f;
+  const Fit before = f;
+  type("5\n");
+  f.run_pv(pat, 1, 1);
+  const std::string s = screen();
+  EXPECT_EQ(f.ierr, 1);
+  EXPECT_EQ(s.find(" Cycle   2"), std::string::npos) << s;
+  const std::regex dropped(R"(\n {9}Variable A\( [24]\) was deleted from the L\.S\.\n {11}\(peak  1, (pos|asy)\)\n)");
+  EXPECT_TRUE(std::regex_search(s, dropped)) << s;
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(f.par[1][k], before.par[1][k]) << k;
+  EXPECT_EQ(f.bkg[1], before.bkg[1]);
 }
 
 TEST(RefineShift, DampingAndShiftRules) {

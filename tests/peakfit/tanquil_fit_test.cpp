@@ -67,5 +67,66 @@ TEST(TanquilFit, PeakOfARawScanFitsToTheListFile) {
   EXPECT_NE(list.find(" Input for TANQUIL:\n I   25.000000\n Input for CRYSFIRE:\n    3.558960\n"), std::string::npos);
 }
 
+// A refused background order followed by "/" (on the line or on a line of its own) used to
+// loop for ever; the runner's own time limit kills such a run, which then fails here.
+TEST(TanquilFit, RefusedBackgroundOrderThenSlashGoesOn) {
+  for (const char* answers : {"B 6 /\nN\n", "B\n0\n/\nN\n"}) {
+    SCOPED_TRACE(answers);
+    test::TempDir dir;
+    test::write_kinds(dir);
+    const test::RunResult r = test::run(test::bin("tanquil"), {}, std::string("Z\nB\ncw.raw\nY\nY\n1\nR\n") + answers + "X\nX\n",
+                                        dir.path(), {{"VORN_PLOT_DEVICE", "/null"}}, 20);
+    ASSERT_EQ(r.status, 0) << r.out.substr(0, 4000);
+    // The old order stays; the refine question and the next prompt follow.
+    EXPECT_NE(r.out.find("Do you want to refine background (<Y>/N)? > Enter peak fit command"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(count(r.out, " No. background terms = 1 refine N"), 0u);
+    EXPECT_EQ(count(r.out, " No. background terms = 1 refine Y"), 2u) << r.out;
+  }
+}
+
+// A scan of 0.02 degrees from 20 degrees: clock counts of the range ends pass 2^24.
+TEST(TanquilFit, RangeHoldsTheTypedPoints) {
+  test::TempDir dir;
+  std::vector<std::string> bank = {"BANK 1 2000 2000 CONS 2000 2 0 0 FXY"};
+  for (int i = 0; i < 2000; ++i) {
+    char line[40];
+    std::snprintf(line, sizeof line, "%10.2f%10.2f", 2000.0 + 2.0 * i, 100.0 + i % 7);
+    bank.push_back(line);
+  }
+  test::write_keyed(dir.file("cw.raw"), test::raw_file("0.02 degree scan", "cw.prm", {bank}));
+  std::vector<std::string> inst = test::CW_INST;
+  inst.push_back("INS  1PRCF1     1    6      0.01");
+  inst.push_back("INS  1PRCF11   0.000000E+00   0.000000E+00   0.100000E+02   0.000000E+00");
+  inst.push_back("INS  1PRCF12   0.000000E+00   0.000000E+00");
+  test::write_keyed(dir.file("cw.prm"), inst);
+  // Out of range first (below, then above the bank's end at 59.98), then the ranges; the first
+  // position of the bank is a minimum the question accepts.
+  const test::RunResult r = test::run_tanquil(
+      dir, "cw.raw",
+      "1\nR\nM 10\n38.94 100.5\n40.1\nI 39\nO Y\na.lst\nM 38.90 38.94\nO Y\nb.lst\nM 20 59.98\nO Y\nc.lst\nX\nX\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(" Value 10.000 too small\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" Value 100.500 too large\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(" Value 20.000 too small"), std::string::npos);
+  struct {
+    const char* file;
+    const char* first;
+    const char* last;
+    std::size_t points;
+  } cases[] = {{"a.lst", "    38.9400", "    40.1000", 59}, {"b.lst", "    38.9000", "    38.9400", 3},
+               {"c.lst", "    20.0000", "    59.9800", 2000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string list = test::read_file(dir.file(c.file));
+    const std::size_t table = list.find("    Pos        ICODE");
+    ASSERT_NE(table, std::string::npos) << list;
+    const std::vector<std::string> rows = test::lines(list.substr(list.find('\n', table) + 1));
+    ASSERT_EQ(rows.size(), c.points);
+    EXPECT_EQ(rows.front().substr(0, 11), c.first);
+    EXPECT_EQ(rows.back().substr(0, 11), c.last);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

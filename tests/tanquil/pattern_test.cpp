@@ -184,6 +184,22 @@ TEST_F(TextTable, TimeOfFlightColumnsAndSkippedPoints) {
   EXPECT_EQ(test::lines(test::read_file(dir.file("t.txt"))), std::vector<std::string>(want.begin(), want.end() - 1));
 }
 
+TEST_F(TextTable, TimeOfFlightStopsAtTheEndOfAShortTimeMap) {
+  // Five channels placed by the map, two past it at position 0 as the reader leaves them.
+  const std::vector<float> x = {1.000f, 1.001f, 1.002f, 1.004f, 1.006f, 0, 0}, y = {10, 20, 15, 20, 25, 60, 70},
+                           w(7, 1.0f);
+  type(dir.file("map.txt") + "\n");
+  WRPATTXT("PNTR", "bank", 7, x, y, w);
+  EXPECT_EQ(take_screen(),
+            " Enter file name for text output of current bank data >"
+            " The last     2 points lie beyond the time map and are not written\n");
+  const std::vector<std::string> got = test::lines(test::read_file(dir.file("map.txt")));
+  ASSERT_EQ(got.size(), 5u);  // the header and the four channels with a width
+  // The last line is the fourth channel's, of 2 microseconds; no count is negative.
+  EXPECT_EQ(got[4].substr(48), "        2000") << got[4];
+  for (const std::string& l : got) EXPECT_EQ(l.find('-'), std::string::npos) << l;
+}
+
 TEST_F(TextTable, AngleAndEnergyColumns) {
   const std::vector<float> x = {10.0f, 10.5f}, y = {7, 8}, w = {0, 0};
   type(dir.file("cw.txt") + "\n" + dir.file("ed.txt") + "\n");

@@ -3,7 +3,9 @@
 // background and the peaks stay from one R command to the next; the profile function is read
 // again from the bank's instrument set at every entry.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,11 +86,21 @@ float dspacing(const Bank& b, float pos) {
   return dspacing(b, pos, dder);
 }
 
+// The decimal number a position stands for (what the user typed, or the shortest decimal
+// that reads back as the same float), in double precision.
+double decimal_value(float pos) {
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, pos);
+  return std::strtod(std::string(text, r.ptr).c_str(), nullptr);
+}
+
 // Channel of a position; one outside the bank stays outside, so that it marks no point.
+// The product is formed in double from the decimal the position stands for: clock counts
+// pass 2^24, where a float product of 38.94 lands in the channel of 38.92.
 int channel_of(const Bank& b, float pos) {
   int ich = 1, iout = 0;
   float step = 0.0f, pos0 = 0.0f;
-  FNDCHAN(pos * b.RAWSCALE, ich, step, pos0, iout);
+  FNDCHAN(decimal_value(pos) * static_cast<double>(b.RAWSCALE), ich, step, pos0, iout);
   return ich;
 }
 
@@ -113,12 +125,19 @@ void edit_peak(const Bank& b, char mode, PeakPar& par, std::string& flag) {
   else if (b.kind2 == "XE") EDTPKXE(mode, fs.NPAR, fs.PTYPE, par, flag);
 }
 
+// The time-of-flight shapes of types 3-5 raise a gam below 0.1 to 0.1; the peak holds the
+// value used, so that the listing and the list file show it.
+void floor_tof_gam(const Bank& b, PeakPar& par) {
+  if (b.kind == 'T' && fs.PTYPE >= 3 && fs.PTYPE <= 5 && par[6] < 0.1f) par[6] = 0.1f;
+}
+
 void start_values(const Bank& b, int p) {
   PeakPar& par = fs.PAR[p];
   if (b.kind2 == "NT") INIPKNT(fs.PTYPE, fs.COEF, fs.NPAR, par, fs.DSP[p], b.SINTH);
   else if (b.kind2 == "NC") INIPKNC(fs.PTYPE, fs.COEF, fs.NPAR, par, fs.DSP[p], par[1]);
   else if (b.kind2 == "XC") INIPKXC(fs.PTYPE, fs.COEF, fs.NPAR, par, fs.DSP[p], par[1]);
   else if (b.kind2 == "XE") INIPKXE(fs.PTYPE, fs.COEF, fs.NPAR, par);
+  floor_tof_gam(b, par);
 }
 
 void intensity_only(int p) {
@@ -237,8 +256,12 @@ void cmd_list(const Bank& b) {
 void cmd_background() {
   say_background();
   int n = fs.NBKG;
-  do ASKINT("Enter order of background polynomial (1-5)", 1, n);
-  while (n < 1 || n > MAXBKG);
+  for (;;) {
+    ASKINT("Enter order of background polynomial (1-5)", 1, n);
+    if (n >= 1 && n <= MAXBKG) break;
+    // The refused order is no default: a pending "/" would accept it again and again.
+    n = std::clamp(fs.NBKG, 1, MAXBKG);
+  }
   fs.NBKG = n;
   std::string answer(1, 'Y');
   ASKSTR("Do you want to refine background (<Y>/N)?", 1, answer);
@@ -286,6 +309,7 @@ void cmd_global(const Bank& b) {
 void cmd_insert(const Bank& b) {
   if (fs.NPEAK >= MAXPEAK) {
     say(" No more than 30 peaks can be fitted simultaneously");
+    INPCOM.IPOS = 0;  // the position typed after I is no command
     return;
   }
   const int p = fs.NPEAK + 1;
@@ -311,7 +335,8 @@ void cmd_insert(const Bank& b) {
 
 void cmd_range(const Bank& b) {
   const float xlo = Bank::at(b.X, 1), xhi = Bank::at(b.X, b.NCHAN);
-  ASKRLIM("Enter minimum and maximum of scan for peak fit", 1, xlo, xhi, 1, fs.XRMIN);
+  // The bank's first position, which the question shows as its limit, is a minimum too.
+  ASKRLIM("Enter minimum and maximum of scan for peak fit", 1, xlo, xhi, 0, fs.XRMIN);
   ASKRLIM("Enter maximum of scan for peak fit", 1, fs.XRMIN, xhi, 1, fs.XRMAX);
   fs.ICH1 = std::clamp(channel_of(b, fs.XRMIN), 1, b.NCHAN);
   fs.ICH2 = std::clamp(channel_of(b, fs.XRMAX), 1, b.NCHAN);
@@ -551,7 +576,10 @@ void FITPKS(int IINST, std::string_view HTYPE, int IBANK, int ISET, float DIFC, 
       case 'B': cmd_background(); break;
       case 'C': {
         const int p = ask_peak("Enter peak no. to change");
-        if (p) edit_peak(b, 'C', fs.PAR[p], fs.PFLAG[p]);
+        if (p) {
+          edit_peak(b, 'C', fs.PAR[p], fs.PFLAG[p]);
+          floor_tof_gam(b, fs.PAR[p]);
+        }
         break;
       }
       case 'D': cmd_delete(); break;
