@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <cpgplot.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -45,9 +46,16 @@ struct Polyline {
 };
 Polyline line;
 
+// Points of one cpgline call: cairo's cost for a long path that crosses itself (a noisy
+// pattern squeezed into few pixels) grows much faster than its length, so a run is drawn in
+// short pieces, each starting where the last ended.
+constexpr std::size_t PIECE = 32;
+
 void draw_pending() {
-  if (line.x.size() >= 2 && open_count > 0) {
-    cpgline(static_cast<int>(line.x.size()), line.x.data(), line.y.data());
+  const std::size_t n = line.x.size();
+  for (std::size_t from = 0; open_count > 0 && from + 1 < n; from += PIECE - 1) {
+    const std::size_t count = std::min(PIECE, n - from);
+    cpgline(static_cast<int>(count), line.x.data() + from, line.y.data() + from);
   }
   line.x.clear();
   line.y.clear();
