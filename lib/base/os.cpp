@@ -175,7 +175,7 @@ int os_take_attributes(int fd, const std::string& like) {
   // Only root may give a file away: then owner and group at once, else the group alone, which a
   // member of the group may give. A change of owner clears setuid and setgid: the mode comes after.
   if (have.st_uid == want.st_uid || fchown(fd, want.st_uid, want.st_gid) != 0) {
-    if (fchown(fd, static_cast<uid_t>(-1), want.st_gid) != 0) return errno;
+    if (have.st_gid != want.st_gid && fchown(fd, static_cast<uid_t>(-1), want.st_gid) != 0) return errno;
   }
   if (fchmod(fd, want.st_mode & 07777) != 0 || fstat(fd, &have) != 0) return errno;
   // The system may drop a setgid bit it does not allow without a word.
