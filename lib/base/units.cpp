@@ -34,6 +34,7 @@ std::map<int, Unit>& table() {
 }
 
 int fail_countdown = 0;
+int read_fail_countdown = 0;
 
 // The last failure on each unit number since its last open: which file, and why.
 struct Failure {
@@ -74,6 +75,14 @@ int write_all(int fd, const char* data, std::size_t size, off_t at) {
   return 0;
 }
 
+// True when the injected fault says this read must fail; it fails as a bad disk block does.
+bool injected_read_failure() {
+  if (read_fail_countdown <= 0) return false;
+  if (--read_fail_countdown != 0) return false;
+  errno = EIO;
+  return true;
+}
+
 Unit* find(int unit) {
   auto it = table().find(unit);
   return it == table().end() ? nullptr : &it->second;
@@ -82,8 +91,12 @@ Unit* find(int unit) {
 }  // namespace
 
 void units_fail_write_after(int n) { fail_countdown = n; }
+void units_fail_read_after(int n) { read_fail_countdown = n; }
 
-int unit_open(int unit, const std::string& name, FileStatus status, Access access, int recl) {
+namespace {
+
+// An input file is opened for reading only; any other file for writing where it may be.
+int open_unit(int unit, const std::string& name, FileStatus status, Access access, int recl, bool input) {
   if (unit == 5 || unit == 6 || find(unit)) return IO_ERR;
   failures().erase(unit);
   if (access == Access::Direct && recl <= 0) return IO_ERR;
@@ -121,10 +134,11 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
   if (exists && S_ISDIR(st.st_mode)) return failed(unit, path, EISDIR);
   u.name = path;
   // A new file is created exclusively, so an existing file (or a link planted under the
-  // name) is never opened as if it were new.
-  int create = status == FileStatus::New ? (O_CREAT | O_EXCL) : O_CREAT;
+  // name) is never opened as if it were new; an old one is never made, even when it went
+  // missing since it was looked at.
+  int create = status == FileStatus::New ? (O_CREAT | O_EXCL) : status == FileStatus::Old ? 0 : O_CREAT;
   if (access == Access::Direct) {
-    int fd = ::open(path.c_str(), O_RDWR | create, 0644);
+    int fd = input ? -1 : ::open(path.c_str(), O_RDWR | create, 0644);
     if (fd < 0 && status != FileStatus::New) {
       fd = ::open(path.c_str(), O_RDONLY);
       u.writable = false;
@@ -133,7 +147,7 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
     u.fd = fd;
   } else {
     int flags = access == Access::Append ? (O_RDWR | O_APPEND | create) : (O_RDWR | create);
-    int fd = ::open(path.c_str(), flags, 0644);
+    int fd = input ? -1 : ::open(path.c_str(), flags, 0644);
     bool readonly = false;
     if (fd < 0 && exists && status != FileStatus::New && access != Access::Append) {
       fd = ::open(path.c_str(), O_RDONLY);
@@ -150,6 +164,17 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
   }
   table()[unit] = u;
   return IO_OK;
+}
+
+}  // namespace
+
+int unit_open(int unit, const std::string& name, FileStatus status, Access access, int recl) {
+  return open_unit(unit, name, status, access, recl, false);
+}
+
+int unit_open_input(int unit, const std::string& name, Access access, int recl) {
+  if (access == Access::Append) return IO_ERR;
+  return open_unit(unit, name, FileStatus::Old, access, recl, true);
 }
 
 int unit_create_unique(int unit, std::string& name, int recl) {
@@ -229,7 +254,7 @@ int unit_read_rec(int unit, int recno, std::string& rec) {
   if (!u || u->fd < 0 || recno < 1) return IO_ERR;
   rec.assign(static_cast<std::size_t>(u->recl), ' ');
   off_t at = static_cast<off_t>(recno - 1) * u->recl;
-  ssize_t n = ::pread(u->fd, rec.data(), static_cast<std::size_t>(u->recl), at);
+  ssize_t n = injected_read_failure() ? -1 : ::pread(u->fd, rec.data(), static_cast<std::size_t>(u->recl), at);
   if (n < 0) return failed(unit, u->name, errno);
   if (n < u->recl) return IO_END;
   return IO_OK;
@@ -247,7 +272,7 @@ int unit_read_recs(int unit, int first, int count, std::string& data) {
   std::size_t got = 0;
   off_t at = static_cast<off_t>(first - 1) * u->recl;
   while (got < want) {
-    ssize_t n = ::pread(u->fd, data.data() + got, want - got, at + static_cast<off_t>(got));
+    ssize_t n = injected_read_failure() ? -1 : ::pread(u->fd, data.data() + got, want - got, at + static_cast<off_t>(got));
     if (n < 0) {
       data.clear();
       return failed(unit, u->name, errno);
@@ -293,6 +318,13 @@ int unit_nrec(int unit) {
   return static_cast<int>(st.st_size / u->recl);
 }
 
+long long unit_file_size(int unit) {
+  Unit* u = find(unit);
+  struct stat st;
+  if (!u || u->fd < 0 || fstat(u->fd, &st) != 0) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
 int unit_read_line(int unit, std::string& line) {
   std::FILE* fp = nullptr;
   if (unit == 5) {
@@ -305,18 +337,22 @@ int unit_read_line(int unit, std::string& line) {
     if (u->access != Access::Append) u->cut = false;
   }
   line.clear();
-  int c;
+  int c = EOF;
   bool any = false;
-  while ((c = std::getc(fp)) != EOF) {
+  const bool fault = unit != 5 && injected_read_failure();
+  while (!fault && (c = std::getc(fp)) != EOF) {
     any = true;
     if (c == '\n') break;
     line += static_cast<char>(c);
   }
+  if (fault || (c == EOF && std::ferror(fp))) {
+    // Neither the end of the file nor, when part of a line was read, the end of a line.
+    const int err = fault ? EIO : errno;
+    std::clearerr(fp);
+    if (unit == 5) return IO_ERR;
+    STPIOERR(failed(unit, find(unit)->name, err), unit);
+  }
   if (!any) {
-    if (std::ferror(fp)) {
-      std::clearerr(fp);
-      return IO_ERR;
-    }
     std::clearerr(fp);
     return IO_END;
   }

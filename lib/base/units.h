@@ -22,6 +22,9 @@ constexpr int IO_ERR = 1;
 // New fails when the file exists, Old when it does not; Scratch makes a private
 // temporary file removed on close (name is ignored). Returns an I/O status.
 int unit_open(int unit, const std::string& name, FileStatus status, Access access, int recl = 0);
+// An existing input file opened for reading only (sequential or direct access): never created,
+// never written.
+int unit_open_input(int unit, const std::string& name, Access access, int recl = 0);
 // A new direct-access file created exclusively, private to this user, under `name` followed by
 // its inode number (name gets the whole of it; os_create_unique).
 int unit_create_unique(int unit, std::string& name, int recl);
@@ -55,8 +58,12 @@ int unit_write_recs(int unit, int first, std::string_view data);
 int unit_read_recs(int unit, int first, int count, std::string& data);
 // Number of whole records in a direct-access file.
 int unit_nrec(int unit);
+// Size in bytes of the file open on a direct-access unit; -1 when unknown.
+long long unit_file_size(int unit);
 
-// Sequential text: one line without its LF (a trailing CR is stripped).
+// Sequential text: one line without its LF (a trailing CR is stripped). IO_OK or IO_END: a line
+// of a file that cannot be read stops the run through STPIOERR with the file's name and the
+// system's reason, since every reader of lines would take it for the end of the file.
 int unit_read_line(int unit, std::string& line);
 // Write one line (LF appended).
 int unit_write_line(int unit, std::string_view line);
@@ -93,5 +100,8 @@ int unit_read(int unit, std::string_view layout, A&... a) {
 // Tests only: the n-th file write from now on (1 = the next) fails as on a full disk; 0 turns
 // this off.
 void units_fail_write_after(int n);
+// Tests only: the n-th read of a file from now on (a line or a direct-access read) fails with
+// an input/output error; 0 turns this off.
+void units_fail_read_after(int n);
 
 }  // namespace vorn

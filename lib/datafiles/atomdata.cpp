@@ -47,16 +47,20 @@ enum class ReadResult { Found, Absent, Unreadable };
 ReadResult read_group(const std::string& path, int z, const std::string& sym, Group& group) {
   int unit = 11;
   FNDUNIT(unit);
-  if (unit_open(unit, path, FileStatus::Old, Access::Sequential) != IO_OK) {
-    say(" **** The atom data file " + path + " cannot be opened ****");
+  // Only read: a missing file is never made.
+  if (unit_open_input(unit, path, Access::Sequential) != IO_OK) {
+    std::string name;
+    int err = 0;
+    unit_last_failure(unit, name, err);
+    say(" **** The atom data file " + path + " cannot be opened: " + os_reason(err) + " ****");
+    say(" **** It is data/atmdata.dat in the directory named by the environment variable VORN ****");
     return ReadResult::Unreadable;
   }
   const std::string zkey = layout_write("(I2)", z);
   std::string line;
-  int rc;
   bool in_group = false;
   bool cut = false;
-  while ((rc = unit_read_line(unit, line)) == IO_OK) {
+  while (unit_read_line(unit, line) == IO_OK) {
     const bool mine = cols(line, 1, 2) == zkey;
     if (!in_group) {
       in_group = mine;  // the group's first line is read only for its number
@@ -70,10 +74,6 @@ ReadResult read_group(const std::string& path, int z, const std::string& sym, Gr
     if (!mine) break;
   }
   unit_close(unit);
-  if (rc > 0) {
-    say(" **** The atom data file " + path + " cannot be read ****");
-    return ReadResult::Unreadable;
-  }
   if (!in_group) {
     say(" **** Element " + sym + " is not in the atom data file ****");
     return ReadResult::Absent;

@@ -23,6 +23,10 @@ std::string first_word(std::string_view s) {
 
 int read_raw_record(int unit, int n, std::string& rec) {
   int rc = unit_read_rec(unit, n, rec);
+  if (rc > 0) {
+    unit_write(6, "(A,I5)", " The record requested was ", n);
+    STPIOERR(rc, unit);
+  }
   rec = fit(rec, 80);
   return rc;
 }

@@ -38,7 +38,8 @@ void RDRAWPT(int IRAW, const std::string& TYPE, int IREC0, int I, float& X, floa
 // the map ends. IERR 0 found, 2 end of file first, 1 bad header, 3 map unusable.
 void RDTMAP(int IRAW, int IREC, int MAPNO, int& NTMAP, int& IERR);
 
-// Record n of a raw file in normal form as 80 characters; an I/O status.
+// Record n of a raw file in normal form as 80 characters: IO_OK, or IO_END past the end of the
+// file. A read error stops the run, naming the record, the file and the reason.
 int read_raw_record(int unit, int n, std::string& rec);
 
 }  // namespace vorn

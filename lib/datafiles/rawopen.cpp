@@ -25,6 +25,7 @@ int copy_to_scratch(int src, bool sequential, int scratch) {
   std::string rec;
   for (int n = 1;; ++n) {
     int st = sequential ? unit_read_line(src, rec) : unit_read_rec(src, n, rec);
+    if (st > 0) STPIOERR(st, src);  // not the end of the file: the copy would lack the rest
     if (st != IO_OK) break;
     rc = unit_write_rec(scratch, n, fit(rec, KEYED_LINE) + "\r\n");
     if (rc != IO_OK) {
@@ -33,6 +34,23 @@ int copy_to_scratch(int src, bool sequential, int scratch) {
     }
   }
   return IO_OK;
+}
+
+// Whether the records of a direct-access file are whole: 82-byte records each end in CR LF,
+// 80-byte records hold no line end. A read error stops the run.
+bool whole_records(int unit, int recl) {
+  constexpr int BLOCK = 1024;
+  std::string data;
+  for (int first = 1;; first += BLOCK) {
+    if (int rc = unit_read_recs(unit, first, BLOCK, data); rc != IO_OK) STPIOERR(rc, unit);
+    const std::size_t n = static_cast<std::size_t>(recl);
+    for (std::size_t at = 0; at < data.size(); at += n) {
+      const std::string_view r(data.data() + at, n);
+      const bool whole = recl == KEYED_RECL ? r.substr(KEYED_LINE) == "\r\n" : r.find('\n') == std::string_view::npos;
+      if (!whole) return false;
+    }
+    if (data.size() < BLOCK * n) return true;
+  }
 }
 
 // The shared answer handling of the open dialogue: "$", help, QUIT and "/".
@@ -69,22 +87,32 @@ void OPNDAF(int& IUNIT, const std::string& FNAME, int& IERR) {
     IERR = IO_ERR;
     return;
   }
-  if (size % KEYED_RECL == 0) {
-    FNDUNIT(IUNIT);
-    IERR = unit_open(IUNIT, name, FileStatus::Old, Access::Direct, KEYED_RECL);
-    return;
-  }
-  bool sequential = size % KEYED_LINE != 0;
-  say(sequential ? " File is apparently sequential access format" : " File is apparently unix direct access format");
-  say(" conversion to DOS direct access scratch attempted");
-  // The scratch copy takes the first free unit from IUNIT; the source any other free unit.
+  // The size names a form only when the content agrees with it: a text file whose length
+  // happens to fit would be cut into pieces of its lines. Anything else is read as lines.
   int scratch = IUNIT;
   FNDUNIT(scratch);
+  if (size % KEYED_RECL == 0) {
+    IUNIT = scratch;
+    IERR = unit_open_input(IUNIT, name, Access::Direct, KEYED_RECL);
+    if (IERR != IO_OK || whole_records(IUNIT, KEYED_RECL)) return;
+    unit_close(IUNIT);
+  }
+  // The scratch copy takes the first free unit from IUNIT; the source any other free unit.
   int src = scratch + 1;
   FNDUNIT(src);
-  IERR = sequential ? unit_open(src, name, FileStatus::Old, Access::Sequential)
-                    : unit_open(src, name, FileStatus::Old, Access::Direct, KEYED_LINE);
-  if (IERR != IO_OK) return;
+  bool sequential = true;
+  if (size % KEYED_LINE == 0) {
+    IERR = unit_open_input(src, name, Access::Direct, KEYED_LINE);
+    sequential = IERR == IO_OK && !whole_records(src, KEYED_LINE);
+    if (sequential) unit_close(src);
+  }
+  if (sequential) IERR = unit_open_input(src, name, Access::Sequential);
+  if (IERR != IO_OK) {
+    IUNIT = src;  // where the failure is kept, for the caller's message
+    return;
+  }
+  say(sequential ? " File is apparently sequential access format" : " File is apparently unix direct access format");
+  say(" conversion to DOS direct access scratch attempted");
   IERR = copy_to_scratch(src, sequential, scratch);
   unit_close(src);
   if (IERR != IO_OK) return;

@@ -140,6 +140,15 @@ void write_record(int iunit, int recno, const std::string& line) {
   stop_error(where);
 }
 
+// A file of any other form would be read as pieces of its lines, and then rewritten so. Met
+// while the index is built, before anything is written to the file.
+[[noreturn]] void not_keyed_records(int iunit, const std::string& why) {
+  ISAMCOM.slot[slot_of(iunit)].UNITS = 0;
+  unit_write(6, "(5A)", " *** ERROR - File ", unit_name(iunit), " is not made of 82-byte records that end in CR LF (",
+             why, "); it is left unchanged ***");
+  stop_error("Halt in STARTISAM");
+}
+
 int read_mode(int iunit, std::string& key, std::string& value);
 
 }  // namespace
@@ -186,12 +195,17 @@ void STARTISAM(int iunit) {
         too_many_records(iunit, "Halt in STARTISAM");
       }
       ++n;
-      std::string key = data.substr(static_cast<std::size_t>(i) * KEYED_RECL, KEYED_KEY);
+      const std::size_t at = static_cast<std::size_t>(i) * KEYED_RECL;
+      if (data.compare(at + KEYED_LINE, 2, "\r\n") != 0)
+        not_keyed_records(iunit, "record " + std::to_string(n) + " does not");
+      std::string key = data.substr(at, KEYED_KEY);
       sl.KEYS[n] = is_blank(key) ? DELETED_KEY : key;
       sl.RECNO[n] = n;
     }
     if (got < BLOCK) break;
   }
+  if (const long long tail = unit_file_size(iunit) % KEYED_RECL; tail > 0)
+    not_keyed_records(iunit, "its last " + std::to_string(tail) + " bytes are no whole record");
   sl.NPHYS = n;
   SORTKEY(sl.KEYS, sl.INDX, n);
   sl.NREC = n;

@@ -126,6 +126,12 @@ void GETEXPNM(std::string_view prgnam, std::string& fname, int& lfn, std::string
       unit_write(6, "(3A)", " *** ERROR - An experiment name may not be empty or hold a blank: \"", arg, "\" ***");
       stop_error();
     }
+    // A longer name would be cut to the field and another experiment edited.
+    if (arg.size() > fname.size()) {
+      unit_write(6, "(5A)", " *** ERROR - The experiment name given has ", std::to_string(arg.size()),
+                 " characters; at most ", std::to_string(fname.size()), " can be used ***");
+      stop_error();
+    }
     assign(fname, args[0]);
     UPSTRG(fname);
     std::size_t blank = fname.find(' ');
@@ -269,12 +275,12 @@ void RCVEXP(std::string_view fname, int lfn, int& ierr) {
     unit_write(6, "(A)", " File is apparently unix direct access format");
     unit_write(6, "(A)", " conversion to DOS direct access attempted");
     FNDUNIT(icrp);
-    ierr = unit_open(icrp, crp, FileStatus::Old, Access::Direct, KEYED_LINE);
+    ierr = unit_open_input(icrp, crp, Access::Direct, KEYED_LINE);
   } else {
     unit_write(6, "(A)", " File is apparently sequential access format");
     unit_write(6, "(A)", " conversion to DOS direct access attempted");
     FNDUNIT(icrp);
-    ierr = unit_open(icrp, crp, FileStatus::Old, Access::Sequential);
+    ierr = unit_open_input(icrp, crp, Access::Sequential);
   }
   if (ierr != 0) return;
   ierr = create_keyed(exp, inew);
@@ -285,6 +291,7 @@ void RCVEXP(std::string_view fname, int lfn, int& ierr) {
   std::string rec;
   for (int n = 1;; ++n) {
     int rc = direct ? unit_read_rec(icrp, n, rec) : unit_read_line(icrp, rec);
+    if (rc > 0) STPIOERR(rc, icrp);  // not the end of the file: the copy would lack its records
     if (rc != IO_OK) break;
     if (int w = unit_write_rec(inew, n, fit(rec, KEYED_LINE) + "\r\n"); w != IO_OK) {
       ierr = w;

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,60 @@ TEST(Units, InjectedWriteFailure) {
   EXPECT_EQ(unit_write_rec(16, 2, "b"), IO_ERR);
   EXPECT_EQ(unit_write_rec(16, 2, "b"), IO_OK);
   unit_close(16);
+}
+
+// An input file is never created and never written.
+TEST(Units, InputFilesAreOnlyRead) {
+  test::TempDir d;
+  const std::string p = d.file("input.dat"), none = d.file("none.dat");
+  EXPECT_NE(unit_open_input(21, none, Access::Sequential), IO_OK);
+  EXPECT_NE(unit_open(21, none, FileStatus::Old, Access::Direct, 82), IO_OK);
+  EXPECT_FALSE(os_file_exists(none));
+  test::write_file(p, std::string(80, 'x') + "\r\n");
+  ASSERT_EQ(unit_open_input(21, p, Access::Direct, 82), IO_OK);
+  EXPECT_FALSE(unit_writable(21));
+  EXPECT_EQ(unit_write_rec(21, 1, "changed"), IO_ERR);
+  unit_close(21);
+  ASSERT_EQ(unit_open_input(21, p, Access::Sequential), IO_OK);
+  EXPECT_EQ(unit_write_line(21, "changed"), IO_ERR);
+  unit_close(21);
+  EXPECT_EQ(test::read_file(p), std::string(80, 'x') + "\r\n");
+}
+
+// A failed read is not the end of the file. A record read reports it, so that its caller can
+// name the record; a line read stops the run with the file's name and the system's reason.
+TEST(Units, ReadErrorsAreNotTheEndOfTheFile) {
+  // The memory at address 0 is never mapped: reading it fails as a bad disk block does.
+  const std::string mem = "/proc/self/mem";
+  ASSERT_EQ(unit_open_input(22, mem, Access::Direct, 82), IO_OK);
+  std::string r, name;
+  int err = 0;
+  EXPECT_EQ(unit_read_rec(22, 1, r), IO_ERR);
+  ASSERT_TRUE(unit_last_failure(22, name, err));
+  EXPECT_EQ(name, mem);
+  EXPECT_EQ(err, EIO);
+  unit_close(22);
+  ASSERT_EQ(unit_open_input(22, mem, Access::Sequential), IO_OK);
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        unit_read_line(22, r);
+      },
+      ::testing::ExitedWithCode(1), "error number   1 on unit 22\n \\*\\*\\* File /proc/self/mem: Input/output error\n");
+  unit_close(22);
+
+  test::TempDir d;
+  test::write_file(d.file("t.txt"), "one\ntwo\nthree\n");
+  ASSERT_EQ(unit_open_input(22, d.file("t.txt"), Access::Sequential), IO_OK);
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        units_fail_read_after(2);
+        while (unit_read_line(22, r) == IO_OK) {
+        }
+      },
+      ::testing::ExitedWithCode(1), "File .*/t.txt: Input/output error\n");
+  unit_close(22);
 }
 
 TEST(Os, EnvironmentRenameAndSize) {

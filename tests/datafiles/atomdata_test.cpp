@@ -254,7 +254,9 @@ TEST_F(AtomData, MissingLinesAndFilesGiveIerrOne) {
   std::system(("rm -f " + dir.file("data/atmdata.dat")).c_str());
   Result none = find("FE");
   EXPECT_EQ(none.ierr, 1);
-  EXPECT_EQ(none.screen, " **** The atom data file " + dir.file("data/atmdata.dat") + " cannot be opened ****\n");
+  EXPECT_EQ(none.screen, " **** The atom data file " + dir.file("data/atmdata.dat") +
+                             " cannot be opened: No such file or directory ****\n"
+                             " **** It is data/atmdata.dat in the directory named by the environment variable VORN ****\n");
   // a caller that would ask for another name can tell this from a name the file lacks
   open_exp();
   std::string text;
