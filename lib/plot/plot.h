@@ -10,6 +10,8 @@
 // Screen devices: DEVICE "/GW" (black on white) and "/CGW" (white on black) open giza's X window
 // device; when the environment variable VORN_PLOT_DEVICE is set, they open that giza device
 // instead (tests use "/null"). A device without a cursor answers every cursor read with "X".
+// SETGRAF refuses a window option while no X display answers, so that Z can be chosen. The
+// windows are brought up to date before every wait at the terminal.
 #pragma once
 #include <array>
 #include <string>
