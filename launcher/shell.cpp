@@ -1,5 +1,7 @@
 #include "launcher/shell.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +48,9 @@ void executeFile(const QString& name, const QStringList& params, const QString& 
   process->setInputChannelMode(QProcess::ForwardedInputChannel);
   process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
   process->setWorkingDirectory(dir);
+  // A session of its own, as a detached start has: closing the terminal PC-VORN was started
+  // from does not end the programs started from it.
+  process->setChildProcessModifier([] { ::setsid(); });
   QObject::connect(process, &QProcess::started, process,
                    [errors] { QFile::remove(errors->fileName()); });
   QObject::connect(process, &QProcess::finished, process,
