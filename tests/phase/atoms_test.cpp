@@ -1,6 +1,7 @@
 // Atom records, references, the insertion dialogue and the listing, on small experiment files
 // whose atom types are already registered (so the atom data file is never needed).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -348,8 +349,13 @@ TEST_F(Atoms, TypeThatCannotBeSetUpInsertsNothing) {
   open(types_and({rec("CRS1   NATOM", "    0")}));
   type("NI 0 0 0 / / I /\n");
   int natom = 0;
-  EXPECT_EQ(insert("N", natom), blanks(12));  // nothing to list
-  EXPECT_EQ(natom, 0);
+  // the run stops: one that went on would seem to have added the atom
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        insert("N", natom);
+      },
+      testing::ExitedWithCode(1), "The atom cannot be inserted without the atom data file - the run is stopped");
   EXPECT_EQ(value("CRS1  AT  1A"), "<missing>");
   EXPECT_EQ(value("CRS1   NATOM"), "    0");
   if (old)
