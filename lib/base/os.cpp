@@ -313,6 +313,21 @@ bool os_holds(const std::string& path, const OsLock& lock) {
          held.st_ino == named.st_ino && held.st_dev == named.st_dev;
 }
 
+int os_lock_existing(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return -errno;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int e = errno;
+    ::close(fd);
+    return -e;
+  }
+  return fd;
+}
+
+void os_close(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
 void os_unlock(OsLock& lock) {
   if (lock.fd < 0) return;
   // Only async-signal-safe calls: this also runs when an interrupt ends the program.

@@ -99,5 +99,11 @@ int os_lock(const std::string& path, bool exclusive, OsLock& lock, const std::st
 void os_unlock(OsLock& lock);
 // Whether path names the file of a lock held here.
 bool os_holds(const std::string& path, const OsLock& lock);
+// An exclusive lock on an existing file itself, which no removal of a name takes away; the file
+// is neither made nor written. Returns a descriptor to keep, -EWOULDBLOCK when another process
+// holds it, else -errno.
+int os_lock_existing(const std::string& path);
+// Closes a descriptor (a lock of os_lock_existing goes with it). Safe in a signal handler.
+void os_close(int fd);
 
 }  // namespace vorn

@@ -57,6 +57,8 @@ void run_created(const std::string& file);
 void run_backup_made(const std::string& backup, const std::string& target, const std::string& shown);
 // A rewrite's new file that a failed run removes; "" once it is gone or renamed.
 void run_temp(const std::string& path);
+// The rewrite's new file temp is about to take target's name: the run locks it as its own.
+void run_replacing(const std::string& temp, const std::string& target);
 // The rewrite has put the file info describes under target's name.
 void run_replaced(const std::string& target, const OsFileInfo& info);
 

@@ -142,6 +142,7 @@ void REWRTEXP(int& iexp, std::string_view disp) {
   }
   OsFileInfo made;
   os_stat(temp, made, false);
+  run_replacing(temp, target);
   {
     HoldInterrupts hold;  // the new file under the name and noted as the run's, together
     if (int rc = os_rename(temp, target); rc != 0) {

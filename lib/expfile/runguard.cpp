@@ -30,6 +30,9 @@ constexpr int LATER = 4;  // backups a run makes after its first (a converted fi
 struct Guard {
   OsLock lock[2];               // beside the name given, and beside a link's target
   OsLock read[READERS];         // shared, on experiments the run only reads
+  // A lock on the experiment file itself (and on a rewrite's new file before it takes the
+  // name), which a run that got in past a removed lock file cannot take.
+  int held[2] = {-1, -1};
   char given[PATHLEN] = {};     // the experiment file's name as the run was given it
   char target[PATHLEN] = {};    // the file that name stood for at the start: the only one the run edits
   // The file the run last opened, made or put under the target's name; the undo touches the
@@ -99,6 +102,21 @@ void undo_run() {
 void release() {
   for (OsLock& l : guard.read) os_unlock(l);
   for (OsLock& l : guard.lock) os_unlock(l);
+  for (int& fd : guard.held) {
+    os_close(fd);
+    fd = -1;
+  }
+}
+
+// False only when another run holds the file; a file that cannot be opened goes without.
+bool hold_file(const std::string& path, int slot) {
+  const int fd = os_lock_existing(path);
+  if (fd == -EWOULDBLOCK) return false;
+  if (fd >= 0) {
+    os_close(guard.held[slot]);
+    guard.held[slot] = fd;
+  }
+  return true;
 }
 
 void on_interrupted() {
@@ -228,6 +246,10 @@ void run_lock(const std::string& name, const std::string& file, bool exclusive) 
   }
   if (!exclusive) return;
   if (OsFileInfo info; os_stat(target, info)) {
+    if (!hold_file(target, 0)) {
+      unit_write(6, "(3A)", " *** Experiment ", name, " is in use by another program - try again later ***");
+      stop_error();
+    }
     refuse_linked(file, target, info);
     know(info);
   }
@@ -267,6 +289,7 @@ void run_created(const std::string& file) {
   copy_in(guard.removed, " *** " + file + " is removed: the run that created it did not end normally ***\n");
   copy_in(guard.replaced, " *** " + file + " was replaced by another run and is left as it is ***\n");
   if (OsFileInfo info; os_stat(file, info, false)) know(info);
+  hold_file(file, 0);
   guard.created = 1;
 }
 
@@ -291,8 +314,18 @@ void run_backup_made(const std::string& backup, const std::string& target, const
   guard.armed = 1;
 }
 
+void run_replacing(const std::string& temp, const std::string& target) {
+  if (in_run() && target == guard.target) hold_file(temp, 1);
+}
+
 void run_replaced(const std::string& target, const OsFileInfo& info) {
-  if (in_run() && target == guard.target) know(info);
+  if (!in_run() || target != guard.target) return;
+  know(info);
+  if (guard.held[1] >= 0) {
+    os_close(guard.held[0]);
+    guard.held[0] = guard.held[1];
+    guard.held[1] = -1;
+  }
 }
 
 void run_temp(const std::string& path) {

@@ -552,10 +552,11 @@ TEST(RunFiles, AFileThatAppearsWhileCreationIsAskedIsLeftAsItIs) {
                    copied);
 }
 
-// NAME.LCK removed while a run waits: a second run gets in; the first must not replace the file.
+// NAME.LCK removed while a run waits: a second run cannot get in past the lock the first holds
+// on the file itself, and the first, which can no longer know itself alone, replaces nothing.
 TEST(RunFiles, ARunWhoseLockFileWasRemovedReplacesNothing) {
   for (bool second : {false, true}) {
-    SCOPED_TRACE(second ? "a second run got in" : "no other run");
+    SCOPED_TRACE(second ? "a second run tries" : "no other run");
     test::TempDir d;
     test::write_keyed(d.file("ABC.EXP"), experiment());
     const std::string before = test::read_file(d.file("ABC.EXP"));
@@ -565,23 +566,15 @@ TEST(RunFiles, ARunWhoseLockFileWasRemovedReplacesNothing) {
     std::filesystem::remove(d.file("ABC.LCK"));
     if (second) {
       auto r = test::run(test::bin("dovralt"), {"ABC"}, atom("C"), d.path(), ENV);
-      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_TRUE(has(r.out, IN_USE)) << r.out;
     }
     first.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
     auto r = first.finish();
-    EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(has(r.out, " **** ERROR - ABC.LCK was removed during this run, so another run may have got in: ABC.EXP is "
                            "not replaced ****\n"))
         << r.out;
-    if (second) {
-      EXPECT_TRUE(has(r.out, " *** ABC.EXP was replaced by another run and is left as it is; the file as it was before "
-                             "this run is ABC.O01 ***\n"))
-          << r.out;
-      EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"C "});
-      EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
-    } else {
-      expect_untouched(r, RESTORED, d, before);
-    }
+    expect_untouched(r, RESTORED, d, before);
   }
 }
 
