@@ -19,6 +19,13 @@ const std::vector<std::string> MIXED = {rec(LAST, "  Last EXP file record"), rec
                                         rec(DELETED_KEY),             rec("", "no key"),
                                         rec("      ABC   ", "before the title")};
 
+// Whether a rewrite's new file (ABC.EXP.new- and its inode number) is left in the directory.
+bool new_file_left(const std::string& dir) {
+  for (const std::string& n : test::files_in(dir))
+    if (n.rfind("ABC.EXP.new-", 0) == 0) return true;
+  return false;
+}
+
 TEST(Rewrite, LiveRecordsInKeyOrderAndTheOldFileAsBackup) {
   KeyedFile f(MIXED);
   const std::string before = test::read_file(f.path());
@@ -30,7 +37,7 @@ TEST(Rewrite, LiveRecordsInKeyOrderAndTheOldFileAsBackup) {
   EXPECT_EQ(keys, (std::vector<std::string>{DESCR, VERSION, "CRS1    PNAM", LAST}));
   EXPECT_EQ(recs[1], fit(rec(VERSION, "    6"), 80));  // the file's own version record
   EXPECT_EQ(test::read_file(f.file("ABC.O01")), before);
-  EXPECT_FALSE(test::exists(f.file("ABC.NEW")));
+  EXPECT_FALSE(new_file_left(f.file("")));
   std::string v;
   ASSERT_EQ(read_exact(f.unit, "CRS1    PNAM", v), 0);  // open again under the same name
   EXPECT_EQ(trim_right(v), "quartz");
@@ -91,15 +98,18 @@ TEST(Rewrite, NoBackupNumberLeftStopsWithTheFileUnchanged) {
   const std::string before = test::read_file(f.path());
   EXPECT_STOP(REWRTEXP(f.unit, "KEEP"), 1, "No backup number is left");
   EXPECT_EQ(test::read_file(f.path()), before);
-  EXPECT_FALSE(test::exists(f.file("ABC.NEW")));
+  EXPECT_FALSE(new_file_left(f.file("")));
 }
 
-TEST(Rewrite, LeftoverNewFileIsReplaced) {
+// ABC.NEW may be a user's file: the rewrite builds its new file under a name of its own.
+TEST(Rewrite, AFileNamedNewIsNeitherUsedNorRemoved) {
   KeyedFile f(MIXED);
   std::vector<std::string> stale(20, rec("CRS9    PNAM", "stale"));
   test::write_keyed(f.file("ABC.NEW"), stale);
+  const std::string kept = test::read_file(f.file("ABC.NEW"));
   REWRTEXP(f.unit, "DELETE");
   EXPECT_EQ(f.records().size(), 4u);
+  EXPECT_EQ(test::read_file(f.file("ABC.NEW")), kept);
 }
 
 // The rewrite that keeps a file of version 0 as a backup comes before its conversion: the copy
@@ -115,7 +125,7 @@ TEST(Rewrite, AFileWithoutTitleIsNotCopied) {
   const std::string before = test::read_file(f.path());
   EXPECT_STOP(REWRTEXP(f.unit, "KEEP"), 1, "FATAL ERROR - copy of experiment file failed");
   EXPECT_EQ(test::read_file(f.path()), before);
-  EXPECT_FALSE(test::exists(f.file("ABC.NEW")));
+  EXPECT_FALSE(new_file_left(f.file("")));
   EXPECT_FALSE(test::exists(f.file("ABC.O01")));
 }
 
@@ -143,7 +153,7 @@ TEST(Rewrite, FailedWriteKeepsTheFileOrItsBackupWhole) {
           },
           [](int st) { return WIFEXITED(st) && (WEXITSTATUS(st) == 0 || WEXITSTATUS(st) == 1); }, "");
       const bool has_backup = test::exists(d.file("ABC.O01"));
-      EXPECT_FALSE(test::exists(d.file("ABC.NEW"))) << disp << " write " << n;
+      EXPECT_FALSE(new_file_left(d.path())) << disp << " write " << n;
       if (test::read_file(exp) == before) {
         failed_once = true;
         EXPECT_FALSE(has_backup) << disp << " write " << n;
