@@ -36,7 +36,7 @@ struct Guard {
   char given[PATHLEN] = {};     // the experiment file's name as the run was given it
   char target[PATHLEN] = {};    // the file that name stood for at the start: the only one the run edits
   // The file the run last opened, made or put under the target's name; the undo touches the
-  // target only while it is still that file, so a run that lost its lock never undoes another's.
+  // target only while it is still that file, so it never undoes a file someone else put there.
   volatile sig_atomic_t known = 0;
   unsigned long long dev = 0, ino = 0;
   char backup[PATHLEN] = {};    // this run's backup
@@ -287,7 +287,7 @@ int run_lock_reading(const std::string& file) {
 void run_created(const std::string& file) {
   copy_in(guard.target, file);
   copy_in(guard.removed, " *** " + file + " is removed: the run that created it did not end normally ***\n");
-  copy_in(guard.replaced, " *** " + file + " was replaced by another run and is left as it is ***\n");
+  copy_in(guard.replaced, " *** " + file + " was replaced during this run and is left as it is ***\n");
   if (OsFileInfo info; os_stat(file, info, false)) know(info);
   hold_file(file, 0);
   guard.created = 1;
@@ -309,7 +309,7 @@ void run_backup_made(const std::string& backup, const std::string& target, const
   copy_in(guard.failed, " *** " + name + " could not be restored: the file as it was before this run is " + backup +
                             " ***\n");
   if (!guard.created)
-    copy_in(guard.replaced, " *** " + name + " was replaced by another run and is left as it is; the file as it was" +
+    copy_in(guard.replaced, " *** " + name + " was replaced during this run and is left as it is; the file as it was" +
                                 " before this run is " + backup + " ***\n");
   guard.armed = 1;
 }

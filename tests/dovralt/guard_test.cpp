@@ -578,6 +578,26 @@ TEST(RunFiles, ARunWhoseLockFileWasRemovedReplacesNothing) {
   }
 }
 
+// A file moved in under the name while a run waits is not the run's to undo.
+TEST(RunFiles, AnInterruptedRunLeavesAFileMovedInMeanwhile) {
+  test::TempDir d;
+  test::write_keyed(d.file("ABC.EXP"), experiment());
+  const std::string before = test::read_file(d.file("ABC.EXP"));
+  test::Process p(test::bin("dovralt"), {"ABC"}, d.path(), ENV);
+  p.send("A\n");
+  ASSERT_TRUE(p.wait_for("Enter the phase no.")) << p.out();
+  test::write_keyed(d.file("moved"), experiment(2));
+  const std::string moved = test::read_file(d.file("moved"));
+  std::filesystem::rename(d.file("moved"), d.file("ABC.EXP"));
+  p.signal(SIGINT);
+  auto r = p.finish();
+  EXPECT_TRUE(has(r.out, " *** ABC.EXP was replaced during this run and is left as it is; the file as it was before "
+                         "this run is ABC.O01 ***\n"))
+      << r.out;
+  EXPECT_EQ(test::read_file(d.file("ABC.EXP")), moved);
+  EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
+}
+
 TEST(RunFiles, AFileWithASecondNameIsRefused) {
   test::TempDir d;
   test::write_keyed(d.file("ABC.EXP"), experiment());
