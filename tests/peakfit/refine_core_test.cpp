@@ -135,6 +135,31 @@ TEST_F(RefineCore, TwoPeaksAndBackgroundConverge) {
   EXPECT_LT(f.esd[1][1], 1e-3f);
 }
 
+// Enough points for the refinement to share its blocks of points among threads: the same
+// result twice, and the peaks found.
+TEST_F(RefineCore, ManyPointsRefineOnSeveralThreads) {
+  Pattern pat(30000, 0.0f, 0.001f);
+  pat.add(10.0f, 100.0f, 0.0004f);
+  pat.add(20.0f, 50.0f, 0.0009f);
+  for (int i = 1; i <= pat.n; ++i) pat.y[i] += 20.0f + (i % 2 ? 0.05f : -0.05f);
+  Fit f[2];
+  for (Fit& g : f) {
+    g.peak(1, 10.002f, 80.0f, 0.0005f, "YYYNNNNNNN");
+    g.peak(2, 19.998f, 60.0f, 0.0008f, "YYYNNNNNNN");
+    g.bkg[1] = 15.0f;
+  }
+  type("8\n8\n");
+  f[0].run(pat, 2, 1, 'Y');
+  const Array1<float> yc = pat.yc;
+  f[1].run(pat, 2, 1, 'Y');
+  ASSERT_EQ(f[0].ierr, 0);
+  EXPECT_NEAR(f[0].par[1][1], 10.0f, 1e-4f);
+  EXPECT_NEAR(f[0].par[2][2], 50.0f, 0.05f);
+  for (int p = 1; p <= 2; ++p)
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(f[0].par[p][k], f[1].par[p][k]);
+  for (int i = 1; i <= pat.n; i += 997) EXPECT_EQ(yc[i], pat.yc[i]);
+}
+
 TEST_F(RefineCore, Ka2PartnerFollowsThePosition) {
   // 2-theta in degrees; the partner sits where the second wavelength puts the same d-spacing.
   const float w1 = 1.5406f, w2 = 1.5444f, ratio = 0.5f;

@@ -7,6 +7,10 @@
 // a refinement that cannot lower it leaves everything as it was.
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "lib/base/layout.h"
@@ -22,7 +26,8 @@ namespace vorn {
 
 namespace {
 
-constexpr int BLOCK = 512;   // points summed apart before joining the totals, in this order
+constexpr int BLOCK = 256;   // points summed apart before joining the totals, in this order
+constexpr int WAVE = 64;     // blocks computed at once (each holds a normal matrix)
 constexpr int HALVINGS = 4;  // smaller shifts tried when a cycle's shifts raise the residual
 
 // A refined peak parameter: place k of peak p is variable v (0-based).
@@ -73,19 +78,180 @@ struct Normal {
   }
 };
 
+// Helper threads kept for one refinement: run(job, n) runs job(0) here and job(1..n-1) on
+// the helpers and returns when all are done.
+class Team {
+ public:
+  explicit Team(int helpers) {
+    for (int t = 1; t <= helpers; ++t) threads_.emplace_back([this, t] { serve(t); });
+  }
+  ~Team() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    go_.notify_all();
+    for (std::thread& th : threads_) th.join();
+  }
+  int size() const { return static_cast<int>(threads_.size()) + 1; }
+  void run(const std::function<void(int)>& job, int n) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      job_ = &job;
+      active_ = std::min(n, size()) - 1;
+      pending_ = active_;
+      ++round_;
+    }
+    go_.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+  }
+
+ private:
+  void serve(int t) {
+    long seen = 0;
+    for (;;) {
+      std::unique_lock<std::mutex> lock(m_);
+      go_.wait(lock, [&] { return stop_ || round_ != seen; });
+      if (stop_) return;
+      seen = round_;
+      if (t > active_) continue;
+      const std::function<void(int)>* job = job_;
+      lock.unlock();
+      (*job)(t);
+      lock.lock();
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+  std::vector<std::thread> threads_;
+  std::mutex m_;
+  std::condition_variable go_, done_;
+  const std::function<void(int)>* job_ = nullptr;
+  int active_ = 0, pending_ = 0;
+  long round_ = 0;
+  bool stop_ = false;
+};
+
+// The helpers worth having for a refinement: none for few profile evaluations per pass.
+int helpers_for(const Problem& q) {
+  const long long work = static_cast<long long>(q.NPTS) * std::max(q.NPEAK, 1) * (q.ka2 ? 2 : 1);
+  const int nblocks = (q.NPTS + BLOCK - 1) / BLOCK;
+  if (work < 20000) return 0;
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(8, nblocks)) - 1;
+}
+
+// The sums of one block of points, kept apart until the blocks are joined in their order.
+struct BlockSums {
+  Sums sums;
+  std::vector<double> A, B;
+};
+
+// A point whose derivatives are all non-zero: whole rows, run in the widest vector registers
+// the processor has (each element is still one product and one sum, so the sums are the same).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void add_whole_rows(std::size_t nv, const double* der, double w, double r, const std::ptrdiff_t* rowbase, double* A,
+                    double* B) {
+  for (std::size_t j = 0; j < nv; ++j) {
+    const double dw = der[j] * w;
+    double* row = A + rowbase[j];
+    for (std::size_t l = j; l < nv; ++l) row[l] += dw * der[l];
+    B[j] += dw * r;
+  }
+}
+
+// Points first..last of a pass into bs (and YC), at the parameters PAR and BKG with the Ka2
+// positions P2. Reads PAR only: each shape's write-back (a raised gam) was made before.
+void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, const std::vector<float>& P2,
+                const Normal* normal, int first, int last, std::vector<float>& YC, BlockSums& bs) {
+  const std::size_t nv = static_cast<std::size_t>(q.NV);
+  std::vector<double> der(nv);
+  std::vector<std::size_t> idx(nv);
+  bs.sums = Sums();
+  if (normal) {
+    bs.A.assign(normal->A.size(), 0.0);
+    bs.B.assign(nv, 0.0);
+  }
+  float deriv[MAXPKPAR], deriv2[MAXPKPAR];
+  const float x1 = q.XF[1];
+  for (int i = first; i <= last; ++i) {
+    const float x = q.XF[i];
+    float ycal = 0.0f;
+    float h = 1.0f;
+    for (int k = 1; k <= q.NBKG; ++k) {
+      if (k > 1) h = h * (x - x1);
+      ycal += h * BKG[k];
+      if (q.refbkg) der[static_cast<std::size_t>(k - 1)] = h;
+    }
+    for (int p = 1; p <= q.NPEAK; ++p) {
+      PeakPar par = PAR[p];
+      const float inten = par[2];
+      float PROF = 0.0f;
+      q.prof(q.HTYPE, 100.0f * x, q.PTYPE, &par[1], x - par[1], PROF, deriv);
+      ycal += PROF * inten;
+      const std::vector<PeakVar>& vars = q.pvars[static_cast<std::size_t>(p - 1)];
+      if (!q.ka2) {
+        for (const PeakVar& pv : vars)
+          der[static_cast<std::size_t>(pv.v)] = pv.k == 2 ? deriv[1] : deriv[pv.k - 1] * inten;
+        continue;
+      }
+      float PROF2 = 0.0f;
+      q.prof(q.HTYPE, 100.0f * x, q.PTYPE, &par[1], x - P2[static_cast<std::size_t>(p - 1)], PROF2, deriv2);
+      ycal += PROF2 * q.KRATIO * inten;
+      for (const PeakVar& pv : vars) {
+        const float d1 = pv.k == 2 ? deriv[1] : deriv[pv.k - 1] * inten;
+        const float d2 = pv.k == 2 ? q.KRATIO * deriv2[1] : q.KRATIO * deriv2[pv.k - 1] * inten;
+        der[static_cast<std::size_t>(pv.v)] = d1 + d2;
+      }
+    }
+    YC[static_cast<std::size_t>(i - 1)] = ycal;
+    const float Wt = q.WF[i], YO = q.YF[i], R = YO - ycal;
+    const double w = Wt, r = R, yo = YO;
+    bs.sums.wy2 += w * yo * yo;
+    bs.sums.dy += std::fabs(r);
+    bs.sums.y += yo;
+    bs.sums.wd2 += w * r * r;
+    if (!normal) continue;
+    // Only the derivatives that are not zero take part in the sums.
+    std::size_t nz = 0;
+    for (std::size_t v = 0; v < nv; ++v)
+      if (der[v] != 0.0) idx[nz++] = v;
+    if (nz == nv) {
+      add_whole_rows(nv, der.data(), w, r, normal->rowbase.data(), bs.A.data(), bs.B.data());
+    } else {
+      for (std::size_t a = 0; a < nz; ++a) {
+        const std::size_t j = idx[a];
+        const double dw = der[j] * w;
+        double* row = bs.A.data() + normal->rowbase[j];
+        for (std::size_t b = a; b < nz; ++b) row[idx[b]] += dw * der[idx[b]];
+        bs.B[j] += dw * r;
+      }
+    }
+  }
+}
+
 // One pass: the calculated pattern YC at the parameters PAR and BKG, the agreement sums and,
 // when normal is given, the normal equations. False (after the message) when a peak has no shape.
-bool pass(const Problem& q, PeakTable& PAR, const BkgTerms& BKG, std::vector<float>& YC, Sums& sums,
+// Blocks of points are computed on several threads and joined in their order, so the sums are
+// the same whatever the number of threads.
+bool pass(const Problem& q, Team& team, PeakTable& PAR, const BkgTerms& BKG, std::vector<float>& YC, Sums& sums,
           Normal* normal) {
-  const std::size_t nv = static_cast<std::size_t>(q.NV);
-  std::vector<double> der(nv), blockA, blockB;
+  sums = Sums();
   if (normal) {
     std::fill(normal->A.begin(), normal->A.end(), 0.0);
     std::fill(normal->B.begin(), normal->B.end(), 0.0);
-    blockA.resize(normal->A.size());
-    blockB.resize(nv);
   }
-  std::vector<int> idx(nv);
+  if (q.NPTS < 1) return true;
+  // Each peak's shape once on this thread: it may raise a parameter to the floor it uses (and
+  // write it back), and a kind or type without a shape is found here.
+  float prof = 0.0f, deriv[MAXPKPAR];
+  for (int p = 1; p <= q.NPEAK; ++p)
+    if (!q.prof(q.HTYPE, 100.0f * q.XF[1], q.PTYPE, &PAR[p][1], q.XF[1] - PAR[p][1], prof, deriv)) {
+      unit_write_line(6, " Refinement terminated because of problems");
+      return false;
+    }
   // The Ka2 partner of each peak: its position follows the Ka1 position.
   std::vector<float> P2(static_cast<std::size_t>(q.NPEAK));
   if (q.ka2)
@@ -94,83 +260,25 @@ bool pass(const Problem& q, PeakTable& PAR, const BkgTerms& BKG, std::vector<flo
       const float D = CALCDSP("PXC", 1.0f, 0.0f, 100.0f * q.ZERO, q.WAVE1, 100.0f * PAR[p][1], dd);
       P2[static_cast<std::size_t>(p - 1)] = CALCPKPOS("PXC", 1.0f, 0.0f, 100.0f * q.ZERO, q.WAVE2, D) / 100.0f;
     }
-  sums = Sums();
-  float deriv[MAXPKPAR], deriv2[MAXPKPAR];
-  const float x1 = q.NPTS > 0 ? q.XF[1] : 0.0f;
-  for (int first = 1; first <= q.NPTS; first += BLOCK) {
-    const int last = std::min(q.NPTS, first + BLOCK - 1);
-    Sums bs;
-    if (normal) {
-      std::fill(blockA.begin(), blockA.end(), 0.0);
-      std::fill(blockB.begin(), blockB.end(), 0.0);
-    }
-    for (int i = first; i <= last; ++i) {
-      const float x = q.XF[i];
-      float ycal = 0.0f;
-      float h = 1.0f;
-      for (int k = 1; k <= q.NBKG; ++k) {
-        if (k > 1) h = h * (x - x1);
-        ycal += h * BKG[k];
-        if (q.refbkg) der[static_cast<std::size_t>(k - 1)] = h;
+  const int nblocks = (q.NPTS + BLOCK - 1) / BLOCK;
+  const int nthreads = team.size();
+  std::vector<BlockSums> blocks(static_cast<std::size_t>(std::min(nblocks, WAVE)));
+  for (int wave = 0; wave < nblocks; wave += WAVE) {
+    const int n = std::min(WAVE, nblocks - wave);
+    const std::function<void(int)> work_on = [&](int t) {
+      for (int b = t; b < n; b += nthreads) {
+        const int first = (wave + b) * BLOCK + 1;
+        pass_block(q, PAR, BKG, P2, normal, first, std::min(q.NPTS, first + BLOCK - 1), YC,
+                   blocks[static_cast<std::size_t>(b)]);
       }
-      for (int p = 1; p <= q.NPEAK; ++p) {
-        float* par = &PAR[p][1];
-        const float inten = PAR[p][2];
-        float PROF = 0.0f;
-        if (!q.prof(q.HTYPE, 100.0f * x, q.PTYPE, par, x - PAR[p][1], PROF, deriv)) {
-          unit_write_line(6, " Refinement terminated because of problems");
-          return false;
-        }
-        ycal += PROF * inten;
-        const std::vector<PeakVar>& vars = q.pvars[static_cast<std::size_t>(p - 1)];
-        if (!q.ka2) {
-          for (const PeakVar& pv : vars)
-            der[static_cast<std::size_t>(pv.v)] = pv.k == 2 ? deriv[1] : deriv[pv.k - 1] * inten;
-          continue;
-        }
-        float PROF2 = 0.0f;
-        q.prof(q.HTYPE, 100.0f * x, q.PTYPE, par, x - P2[static_cast<std::size_t>(p - 1)], PROF2, deriv2);
-        ycal += PROF2 * q.KRATIO * inten;
-        for (const PeakVar& pv : vars) {
-          const float d1 = pv.k == 2 ? deriv[1] : deriv[pv.k - 1] * inten;
-          const float d2 = pv.k == 2 ? q.KRATIO * deriv2[1] : q.KRATIO * deriv2[pv.k - 1] * inten;
-          der[static_cast<std::size_t>(pv.v)] = d1 + d2;
-        }
-      }
-      YC[static_cast<std::size_t>(i - 1)] = ycal;
-      const float Wt = q.WF[i], YO = q.YF[i], R = YO - ycal;
-      const double w = Wt, r = R, yo = YO;
-      bs.wy2 += w * yo * yo;
-      bs.dy += std::fabs(r);
-      bs.y += yo;
-      bs.wd2 += w * r * r;
+    };
+    team.run(work_on, n);
+    for (int b = 0; b < n; ++b) {
+      const BlockSums& bs = blocks[static_cast<std::size_t>(b)];
+      sums.add(bs.sums);
       if (!normal) continue;
-      // Only the derivatives that are not zero take part in the sums.
-      std::size_t nz = 0;
-      for (std::size_t v = 0; v < nv; ++v)
-        if (der[v] != 0.0) idx[nz++] = static_cast<int>(v);
-      if (nz == nv) {
-        // Every derivative counts: whole rows, which the compiler can run in vector registers.
-        for (std::size_t j = 0; j < nv; ++j) {
-          const double dw = der[j] * w;
-          double* row = blockA.data() + normal->rowbase[j];
-          for (std::size_t l = j; l < nv; ++l) row[l] += dw * der[l];
-          blockB[j] += dw * r;
-        }
-      } else {
-        for (std::size_t a = 0; a < nz; ++a) {
-          const std::size_t j = static_cast<std::size_t>(idx[a]);
-          const double dw = der[j] * w;
-          double* row = blockA.data() + normal->rowbase[j];
-          for (std::size_t b = a; b < nz; ++b) row[idx[b]] += dw * der[static_cast<std::size_t>(idx[b])];
-          blockB[j] += dw * r;
-        }
-      }
-    }
-    sums.add(bs);
-    if (normal) {
-      for (std::size_t e = 0; e < blockA.size(); ++e) normal->A[e] += blockA[e];
-      for (std::size_t j = 0; j < nv; ++j) normal->B[j] += blockB[j];
+      for (std::size_t e = 0; e < bs.A.size(); ++e) normal->A[e] += bs.A[e];
+      for (std::size_t j = 0; j < bs.B.size(); ++j) normal->B[j] += bs.B[j];
     }
   }
   return true;
@@ -353,7 +461,8 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
   std::vector<double> S(nv), W(nv), shift(nv);
   std::vector<int> IPIV(nv);
   Sums cur, tried;
-  if (!pass(q, PAR, BKG, ycur, cur, &nm)) {
+  Team team(helpers_for(q));
+  if (!pass(q, team, PAR, BKG, ycur, cur, &nm)) {
     give_up(ycur);
     return;
   }
@@ -419,7 +528,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
       trial = PAR;
       btrial = BKG;
       apply_shifts(q, shift, f, trial, btrial);
-      if (!pass(q, trial, btrial, ytry, tried, c < NCYC ? &nm : nullptr)) {
+      if (!pass(q, team, trial, btrial, ytry, tried, c < NCYC ? &nm : nullptr)) {
         give_up(y0);
         return;
       }

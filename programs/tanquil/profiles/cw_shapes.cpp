@@ -2,6 +2,8 @@
 // Gauss-Legendre rules the axial-divergence correction integrates with.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "programs/tanquil/profiles/shapes.h"
@@ -78,8 +80,26 @@ struct PvWidths {
   WidthMix m;
 };
 PvWidths pv_widths(double SIG, double GAM) {
+  // The widths of the last few peaks asked for: a refinement asks the same peaks' widths at
+  // every point (and again for each Ka2 partner), and they are the same numbers each time.
+  struct Entry {
+    double sig, gam;
+    PvWidths w;
+  };
+  constexpr int KEEP = 16;
+  thread_local Entry kept[KEEP];
+  thread_local int used = 0, next = 0;
+  for (int i = 0; i < used; ++i)
+    if (kept[i].sig == SIG && kept[i].gam == GAM) return kept[i].w;
   const double s = std_dev(SIG);
-  return {s, mix_widths(GFWHM * s, GAM)};
+  const PvWidths w{s, mix_widths(GFWHM * s, GAM)};
+  // NaN never matches, so it is not kept.
+  if (SIG == SIG && GAM == GAM) {
+    kept[next] = {SIG, GAM, w};
+    next = (next + 1) % KEEP;
+    used = std::max(used, next == 0 ? KEEP : next);
+  }
+  return w;
 }
 
 // The pseudo-Voigt of given widths at DX.
@@ -136,13 +156,32 @@ void CALCPVAS(double DX, double ASY, double SIG, double GAM, double& PROF, doubl
   const PvWidths pw = pv_widths(SIG, GAM);
   const double F = GFWHM * pw.s + std::max(GAM, 0.0);
   // At most 1001 points, whatever the asymmetry.
+  double sp = 0, sd = 0, sa = 0, ss = 0, sg = 0;
+  double P = 0, Pd = 0, Ps = 0, Pg = 0;
+  if (ASY == 0 && F > 0) {
+    // Without asymmetry the three nodes (t = 0, 1/4, 1, weights 1, 4, 1) all lie at DX: one
+    // evaluation, and the sums of the rule below in the same order.
+    pv_at(DX + 0.0 * ASY, pw, P, Pd, Ps, Pg);
+    for (const auto& [w, t] : {std::pair{1.0, 0.0}, std::pair{4.0, 0.25}, std::pair{1.0, 1.0}}) {
+      sp += w * P;
+      sd += w * Pd;
+      sa += w * Pd * t;
+      ss += w * Ps;
+      sg += w * Pg;
+    }
+    const double r = 1.0 / 6.0;
+    PROF = sp * r;
+    DPOS = -sd * r;
+    DASY = sa * r;
+    DSIG = ss * r;
+    DGAM = sg * r;
+    return;
+  }
   const int h = static_cast<int>(std::clamp(2.5 * std::abs(ASY / F), 1.0, 500.0));
   const int m = 2 * h;
-  double sp = 0, sd = 0, sa = 0, ss = 0, sg = 0;
   for (int j = 1; j <= m + 1; ++j) {
     const double t = static_cast<double>(j - 1) * (j - 1) / (static_cast<double>(m) * m);
     const double w = (j == 1 || j == m + 1) ? 1.0 : (j % 2 == 0 ? 4.0 : 2.0);
-    double P, Pd, Ps, Pg;
     pv_at(DX + t * ASY, pw, P, Pd, Ps, Pg);
     sp += w * P;
     sd += w * Pd;
@@ -197,13 +236,15 @@ struct Rule {
   std::vector<double> x, w;
 };
 const Rule& gauss_rule(int n) {
+  // Made once even when several threads of a refinement ask for it at the same time.
   static std::vector<Rule> rules(401);
+  static std::once_flag made[401];
   Rule& r = rules[static_cast<std::size_t>(n)];
-  if (r.x.empty()) {
+  std::call_once(made[n], [&r, n] {
     r.x.resize(static_cast<std::size_t>(n));
     r.w.resize(static_cast<std::size_t>(n));
     CALCGLEG(-1.0, 1.0, n, r.x.data(), r.w.data());
-  }
+  });
   return r;
 }
 
