@@ -233,7 +233,8 @@ void plot(int iexp, std::span<const float> yobs, std::span<const float> xpos) {
     unit_write(6, "(A,I10,A)", " *** ERROR - ", n, " channels is more than the data arrays hold - no plot");
     return;
   }
-  std::string name = unit_name(iexp);
+  // Plot files are named for the experiment as given, not for the file a link leads to.
+  std::string name = experiment_given_name(unit_name(iexp));
   name = name.substr(0, std::min<std::size_t>(name.size(), 255));
   const std::size_t dot = name.find(".EXP");
   name = dot == std::string::npos ? std::string() : name.substr(0, dot);

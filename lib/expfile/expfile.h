@@ -82,6 +82,9 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
 void OPNEXP(std::string_view stat, std::string_view disp, std::string_view fname, int& iexp, int& ierr);
 void GETEXPNM(std::string_view prgnam, std::string& fname, int& lfn, std::string& dir, int& ldir, int& iasked);
 void RCVEXP(std::string_view fname, int lfn, int& ierr);
+// The experiment file's name as the run was given it, for the file FILE that it stands for
+// (a link's target); any other name comes back as it is.
+std::string experiment_given_name(const std::string& file);
 
 // ---- version upgrade ----
 // Sets up one atom type's scattering records from the atom data file while a version-0 file is

@@ -213,6 +213,10 @@ std::string experiment_target(const std::string& file) {
   return target.empty() ? file : target;
 }
 
+std::string experiment_given_name(const std::string& file) {
+  return in_run() && file == guard.target ? std::string(guard.given) : file;
+}
+
 void run_lock(const std::string& name, const std::string& file, bool exclusive) {
   if (!guard.hooked) {
     guard.hooked = true;

@@ -1,5 +1,9 @@
 // DOVRALT command H: a histogram inserted from a raw data file and an instrument parameter file.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "tests/support/support.h"
 
@@ -100,6 +104,18 @@ TEST(DovraltInsert, SameBankTwiceWarnsAndInserts) {
   EXPECT_EQ(test::keyed_value(recs, " EXPR  HTYP1"), "  PXCR PXCR");
   EXPECT_EQ(test::keyed_value(recs, "HST  2 CHANS"), "         0         1         0 260046848         2");
   EXPECT_EQ(record(recs, "    HSTRY  2").substr(12 + 38, 6), "P  H  ");
+}
+
+TEST(DovraltInsert, PlotOfALinkedExperimentIsNamedForTheLink) {
+  Session run(PXC_RAW, PXC_INSTRUMENT);
+  ASSERT_EQ(std::rename(run.dir.file("ABC.EXP").c_str(), run.dir.file("X.EXP").c_str()), 0);
+  ASSERT_EQ(symlink("X.EXP", run.dir.file("ABC.EXP").c_str()), 0);
+  // P with no screen and an HP-GL hard copy, no plot ranges, no plot
+  test::RunResult r = run.insert("1\n1\nP\nZ\nA\n\n\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto files = test::files_in(run.dir.path());
+  EXPECT_NE(std::find(files.begin(), files.end(), "ABC.HGL"), files.end()) << testing::PrintToString(files);
+  EXPECT_EQ(std::find(files.begin(), files.end(), "X.HGL"), files.end()) << testing::PrintToString(files);
 }
 
 }  // namespace
