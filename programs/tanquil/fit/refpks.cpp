@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lib/base/layout.h"
@@ -169,11 +170,10 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
   const std::size_t nv = static_cast<std::size_t>(q.NV);
   std::vector<double> der(nv);
   std::vector<std::size_t> idx(nv);
-  bs.sums = Sums();
-  if (normal) {
-    bs.A.assign(normal->A.size(), 0.0);
-    bs.B.assign(nv, 0.0);
-  }
+  Sums sums;
+  // Sums made on this thread's own memory and handed over at the end: blocks summed on other
+  // threads must not share cache lines with them.
+  std::vector<double> A(normal ? normal->A.size() : 0), B(normal ? nv : 0);
   float deriv[MAXPKPAR], deriv2[MAXPKPAR];
   const float x1 = q.XF[1];
   for (int i = first; i <= last; ++i) {
@@ -209,27 +209,30 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
     YC[static_cast<std::size_t>(i - 1)] = ycal;
     const float Wt = q.WF[i], YO = q.YF[i], R = YO - ycal;
     const double w = Wt, r = R, yo = YO;
-    bs.sums.wy2 += w * yo * yo;
-    bs.sums.dy += std::fabs(r);
-    bs.sums.y += yo;
-    bs.sums.wd2 += w * r * r;
+    sums.wy2 += w * yo * yo;
+    sums.dy += std::fabs(r);
+    sums.y += yo;
+    sums.wd2 += w * r * r;
     if (!normal) continue;
     // Only the derivatives that are not zero take part in the sums.
     std::size_t nz = 0;
     for (std::size_t v = 0; v < nv; ++v)
       if (der[v] != 0.0) idx[nz++] = v;
     if (nz == nv) {
-      add_whole_rows(nv, der.data(), w, r, normal->rowbase.data(), bs.A.data(), bs.B.data());
+      add_whole_rows(nv, der.data(), w, r, normal->rowbase.data(), A.data(), B.data());
     } else {
       for (std::size_t a = 0; a < nz; ++a) {
         const std::size_t j = idx[a];
         const double dw = der[j] * w;
-        double* row = bs.A.data() + normal->rowbase[j];
+        double* row = A.data() + normal->rowbase[j];
         for (std::size_t b = a; b < nz; ++b) row[idx[b]] += dw * der[idx[b]];
-        bs.B[j] += dw * r;
+        B[j] += dw * r;
       }
     }
   }
+  bs.sums = sums;
+  bs.A = std::move(A);
+  bs.B = std::move(B);
 }
 
 // One pass: the calculated pattern YC at the parameters PAR and BKG, the agreement sums and,
@@ -532,7 +535,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
         give_up(y0);
         return;
       }
-      better = tried.wd2 <= cur.wd2 * (1.0 + 1e-6);
+      better = tried.wd2 <= cur.wd2 * (1.0 + 1e-6) + 1e-12 * cur.wy2;
       if (better) {
         PAR = trial;
         BKG = btrial;
