@@ -3,6 +3,7 @@
 // apart from the instrument peak shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -335,6 +336,39 @@ TEST_F(RefineCore, DependentVariableIsDroppedInTheFirstCycle) {
   EXPECT_TRUE(std::regex_search(s, dropped)) << s;
   for (int k = 1; k <= 5; ++k) EXPECT_EQ(f.par[1][k], before.par[1][k]) << k;
   EXPECT_EQ(f.bkg[1], before.bkg[1]);
+}
+
+// The refinement prepares each peak's shape once per pass: the values and derivatives must be
+// CALCPROF's to the last bit, for every kind and type, with and without asymmetry.
+TEST(PreparedShape, GivesExactlyWhatCalcprofGives) {
+  struct {
+    const char* htype;
+    int ptype;
+    float par[10];
+  } cases[] = {{"PXCR", 2, {30.0f, 5000.0f, 0.0f, 64.0f, 8.0f}}, {"PNCR", 2, {30.0f, 5000.0f, -3.0f, 64.0f, 8.0f}},
+               {"PXCR", 1, {30.0f, 5000.0f, 2.0f, 64.0f}},       {"PXCR", 3, {30.0f, 5000.0f, 0.02f, 0.01f, 64.0f, 8.0f}},
+               {"PXER", 2, {30.0f, 5000.0f, 0.01f, 0.15f}},      {"PNTR", 3, {5.0f, 100.0f, 0.1f, 0.03f, 200.0f, 0.05f}},
+               {"PNTR", 1, {5.0f, 100.0f, 0.1f, 0.03f, 200.0f}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.htype) + " " + std::to_string(c.ptype));
+    float prepared[10], direct[10];
+    std::copy(c.par, c.par + 10, prepared);
+    std::copy(c.par, c.par + 10, direct);
+    PeakShape shape;
+    ASSERT_TRUE(shape.prepare(c.htype, c.ptype, prepared));
+    // Both from parameters at the floors the shape raises them to (a gam of 0.05 to 0.1).
+    float p0 = 0.0f, d0[10];
+    CALCPROF(c.htype, 100.0f * c.par[0], c.ptype, direct, 0.0f, p0, d0);
+    for (float dx : {-0.3f, -0.01f, 0.0f, 0.004f, 0.2f}) {
+      const float x = c.par[0] + dx;
+      float p1 = 0.0f, p2 = 0.0f, d1[10], d2[10];
+      shape.at(100.0f * x, x - prepared[0], p1, d1);
+      ASSERT_TRUE(CALCPROF(c.htype, 100.0f * x, c.ptype, direct, x - direct[0], p2, d2));
+      EXPECT_EQ(p1, p2) << dx;
+      for (int k = 0; k < 10; ++k) EXPECT_EQ(d1[k], d2[k]) << dx << " " << k;
+    }
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(prepared[k], direct[k]) << k;  // the same floors
+  }
 }
 
 TEST(RefineShift, DampingAndShiftRules) {

@@ -166,7 +166,8 @@ void add_whole_rows(std::size_t nv, const double* der, double w, double r, const
 // Points first..last of a pass into bs (and YC), at the parameters PAR and BKG with the Ka2
 // positions P2. Reads PAR only: each shape's write-back (a raised gam) was made before.
 void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, const std::vector<float>& P2,
-                const Normal* normal, int first, int last, std::vector<float>& YC, BlockSums& bs) {
+                const std::vector<PeakShape>& shapes, const Normal* normal, int first, int last,
+                std::vector<float>& YC, BlockSums& bs) {
   const std::size_t nv = static_cast<std::size_t>(q.NV);
   std::vector<double> der(nv);
   std::vector<std::size_t> idx(nv);
@@ -188,8 +189,15 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
     for (int p = 1; p <= q.NPEAK; ++p) {
       PeakPar par = PAR[p];
       const float inten = par[2];
+      const PeakShape* shape = shapes.empty() ? nullptr : &shapes[static_cast<std::size_t>(p - 1)];
+      auto profile = [&](float dx, float& value, float* d) {
+        if (shape)
+          shape->at(100.0f * x, dx, value, d);
+        else
+          q.prof(q.HTYPE, 100.0f * x, q.PTYPE, &par[1], dx, value, d);
+      };
       float PROF = 0.0f;
-      q.prof(q.HTYPE, 100.0f * x, q.PTYPE, &par[1], x - par[1], PROF, deriv);
+      profile(x - par[1], PROF, deriv);
       ycal += PROF * inten;
       const std::vector<PeakVar>& vars = q.pvars[static_cast<std::size_t>(p - 1)];
       if (!q.ka2) {
@@ -198,7 +206,7 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
         continue;
       }
       float PROF2 = 0.0f;
-      q.prof(q.HTYPE, 100.0f * x, q.PTYPE, &par[1], x - P2[static_cast<std::size_t>(p - 1)], PROF2, deriv2);
+      profile(x - P2[static_cast<std::size_t>(p - 1)], PROF2, deriv2);
       ycal += PROF2 * q.KRATIO * inten;
       for (const PeakVar& pv : vars) {
         const float d1 = pv.k == 2 ? deriv[1] : deriv[pv.k - 1] * inten;
@@ -248,13 +256,19 @@ bool pass(const Problem& q, Team& team, PeakTable& PAR, const BkgTerms& BKG, std
   }
   if (q.NPTS < 1) return true;
   // Each peak's shape once on this thread: it may raise a parameter to the floor it uses (and
-  // write it back), and a kind or type without a shape is found here.
+  // write it back), and a kind or type without a shape is found here. The instrument shapes
+  // are prepared for the pass; others are called as they are.
+  std::vector<PeakShape> shapes(q.prof == CALCPROF ? static_cast<std::size_t>(q.NPEAK) : 0);
   float prof = 0.0f, deriv[MAXPKPAR];
-  for (int p = 1; p <= q.NPEAK; ++p)
-    if (!q.prof(q.HTYPE, 100.0f * q.XF[1], q.PTYPE, &PAR[p][1], q.XF[1] - PAR[p][1], prof, deriv)) {
+  for (int p = 1; p <= q.NPEAK; ++p) {
+    const bool known = shapes.empty()
+                           ? q.prof(q.HTYPE, 100.0f * q.XF[1], q.PTYPE, &PAR[p][1], q.XF[1] - PAR[p][1], prof, deriv)
+                           : shapes[static_cast<std::size_t>(p - 1)].prepare(q.HTYPE, q.PTYPE, &PAR[p][1]);
+    if (!known) {
       unit_write_line(6, " Refinement terminated because of problems");
       return false;
     }
+  }
   // The Ka2 partner of each peak: its position follows the Ka1 position.
   std::vector<float> P2(static_cast<std::size_t>(q.NPEAK));
   if (q.ka2)
@@ -271,7 +285,7 @@ bool pass(const Problem& q, Team& team, PeakTable& PAR, const BkgTerms& BKG, std
     const std::function<void(int)> work_on = [&](int t) {
       for (int b = t; b < n; b += nthreads) {
         const int first = (wave + b) * BLOCK + 1;
-        pass_block(q, PAR, BKG, P2, normal, first, std::min(q.NPTS, first + BLOCK - 1), YC,
+        pass_block(q, PAR, BKG, P2, shapes, normal, first, std::min(q.NPTS, first + BLOCK - 1), YC,
                    blocks[static_cast<std::size_t>(b)]);
       }
     };

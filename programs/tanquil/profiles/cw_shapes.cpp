@@ -72,13 +72,6 @@ void CALCLORZ(double DX, double FWHM, double& PROF, double& DDX, double& DFWHM) 
   }
 }
 
-namespace {
-
-// Widths of a pseudo-Voigt: the Gaussian standard deviation and the mixed total width.
-struct PvWidths {
-  double s;
-  WidthMix m;
-};
 PvWidths pv_widths(double SIG, double GAM) {
   // The widths of the last few peaks asked for: a refinement asks the same peaks' widths at
   // every point (and again for each Ka2 partner), and they are the same numbers each time.
@@ -101,6 +94,8 @@ PvWidths pv_widths(double SIG, double GAM) {
   }
   return w;
 }
+
+namespace {
 
 // The pseudo-Voigt of given widths at DX.
 void pv_at(double DX, const PvWidths& w, double& PROF, double& DDX, double& DSIG, double& DGAM) {
@@ -153,7 +148,11 @@ void CALCGASY(double DX, double ASY, double SIG, double& PROF, double& DPOS, dou
 
 void CALCPVAS(double DX, double ASY, double SIG, double GAM, double& PROF, double& DPOS, double& DASY,
               double& DSIG, double& DGAM) {
-  const PvWidths pw = pv_widths(SIG, GAM);
+  CALCPVAS_MIXED(DX, ASY, pv_widths(SIG, GAM), GAM, PROF, DPOS, DASY, DSIG, DGAM);
+}
+
+void CALCPVAS_MIXED(double DX, double ASY, const PvWidths& pw, double GAM, double& PROF, double& DPOS, double& DASY,
+                    double& DSIG, double& DGAM) {
   const double F = GFWHM * pw.s + std::max(GAM, 0.0);
   // At most 1001 points, whatever the asymmetry.
   double sp = 0, sd = 0, sa = 0, ss = 0, sg = 0;

@@ -1,6 +1,8 @@
 // CALCPROF: picks the shape by kind and profile type and converts the position unit.
 #include "programs/tanquil/profiles/profiles.h"
 
+#include <cstring>
+
 #include "lib/base/units.h"
 #include "programs/tanquil/profiles/shapes.h"
 
@@ -96,6 +98,44 @@ bool CALCPROF(std::string_view HTYPE, float XP, int PTYPE, float PAR[10], float 
   PROF = static_cast<float>(prof);
   for (int i = 0; i < 10; ++i) DERIV[i] = static_cast<float>(deriv[i]);
   return known;
+}
+
+static_assert(sizeof(PvWidths) <= sizeof(double[16]), "the kept widths fit their place");
+
+bool PeakShape::prepare(std::string_view HTYPE, int PTYPE, float PAR[10]) {
+  for (int i = 0; i < 4; ++i) htype_[i] = static_cast<std::size_t>(i) < HTYPE.size() ? HTYPE[static_cast<std::size_t>(i)] : ' ';
+  ptype_ = PTYPE;
+  // One point through CALCPROF: the floors are written back and a missing shape reported.
+  float prof = 0.0f, deriv[10];
+  if (!CALCPROF(HTYPE, 0.0f, PTYPE, PAR, 0.0f, prof, deriv)) return false;
+  for (int i = 0; i < 10; ++i) par_[i] = PAR[i];
+  // Constant-wavelength pseudo-Voigt with asymmetry: its widths are the same at every point.
+  const std::string_view kind(htype_ + 1, 2);
+  mixed_ = (kind == "NC" || kind == "XC") && PTYPE == 2;
+  if (mixed_) {
+    const PvWidths w = pv_widths(par_[3], par_[4]);
+    std::memcpy(mix_, &w, sizeof w);
+  }
+  return true;
+}
+
+void PeakShape::at(float XP, float DX, float& PROF, float DERIV[10]) const {
+  double deriv[10] = {}, prof = 0;
+  if (mixed_) {
+    // cw_profile and calc_profile, step by step, with the widths kept.
+    PvWidths w;
+    std::memcpy(&w, mix_, sizeof w);
+    const double x = 100.0 * static_cast<double>(DX);
+    CALCPVAS_MIXED(x, par_[2], w, par_[4], prof, deriv[0], deriv[2], deriv[3], deriv[4]);
+    deriv[0] *= 100.0;
+    deriv[1] = prof;
+  } else {
+    double par[10];
+    for (int i = 0; i < 10; ++i) par[i] = par_[i];
+    calc_profile(std::string_view(htype_, 4), XP, ptype_, par, DX, prof, deriv);
+  }
+  PROF = static_cast<float>(prof);
+  for (int i = 0; i < 10; ++i) DERIV[i] = static_cast<float>(deriv[i]);
 }
 
 }  // namespace vorn

@@ -21,4 +21,22 @@ namespace vorn {
 bool CALCPROF(std::string_view HTYPE, float XP, int PTYPE, float PAR[10], float DX, float& PROF,
               float DERIV[10]);
 
+// One peak's profile at many points with the same parameters (a pass of a refinement): at()
+// gives what CALCPROF gives, with the work that depends only on the parameters done once by
+// prepare(). prepare() raises PAR to the floors its shape uses as CALCPROF does, and is false,
+// after CALCPROF's message, for a kind and type without a shape. at() may run on several
+// threads at once.
+class PeakShape {
+ public:
+  bool prepare(std::string_view HTYPE, int PTYPE, float PAR[10]);
+  void at(float XP, float DX, float& PROF, float DERIV[10]) const;
+
+ private:
+  char htype_[4] = {' ', ' ', ' ', ' '};
+  int ptype_ = 0;
+  double par_[10] = {};
+  bool mixed_ = false;    // a pseudo-Voigt whose widths are mixed once
+  double mix_[16] = {};   // those widths (PvWidths of the shapes, kept opaque here)
+};
+
 }  // namespace vorn

@@ -32,6 +32,13 @@ struct WidthMix {
 // Gg must be positive; a negative Gl counts as 0.
 WidthMix mix_widths(double Gg, double Gl);
 
+// Widths of a pseudo-Voigt: the Gaussian standard deviation and the mixed total width.
+struct PvWidths {
+  double s;
+  WidthMix m;
+};
+PvWidths pv_widths(double SIG, double GAM);
+
 // CALCPROF in double precision: the same arguments and results.
 bool calc_profile(std::string_view HTYPE, double XP, int PTYPE, double PAR[10], double DX, double& PROF,
                   double DERIV[10]);
@@ -43,6 +50,9 @@ void CALCPV(double DX, double SIG, double GAM, double& PROF, double& DDX, double
 void CALCGASY(double DX, double ASY, double SIG, double& PROF, double& DPOS, double& DASY, double& DSIG);
 void CALCPVAS(double DX, double ASY, double SIG, double GAM, double& PROF, double& DPOS, double& DASY,
               double& DSIG, double& DGAM);
+// CALCPVAS with the widths of SIG and GAM already mixed (pv_widths).
+void CALCPVAS_MIXED(double DX, double ASY, const PvWidths& W, double GAM, double& PROF, double& DPOS, double& DASY,
+                    double& DSIG, double& DGAM);
 // XP: the point's 2-theta x 100; SL, HL: sample and detector half-heights over the radius.
 void CALCPVAX(double DX, double XP, double SL, double HL, double SIG, double GAM, double& PROF, double& DPOS,
               double& DSL, double& DHL, double& DSIG, double& DGAM);
