@@ -3,8 +3,10 @@
 // in double precision (so that an exact dependence between variables shows at once), solves
 // them with the scaled normal-matrix routines and applies damped shifts that keep every peak
 // parameter from going negative. A parameter whose shift is cut at that bound has the other
-// shifts solved again for the cut one; shifts that raise the weighted residual are halved, and
-// a refinement that cannot lower it leaves everything as it was.
+// shifts solved again for the cut one; shifts that raise the weighted residual are halved,
+// shifts that take a peak out of the fitted range are refused, and a refinement that cannot
+// lower the residual leaves everything as it was. A pass over the points runs in blocks on
+// helper threads, joined in block order, so the numbers do not depend on the threads.
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
