@@ -150,38 +150,18 @@ struct BlockSums {
   std::vector<double> A, B;
 };
 
-// Points whose derivatives are all non-zero, n of them (derivatives of point i at
-// der + i * nv, weight w[i], residual r[i]), added to the whole rows in point order. Each
-// element takes the same product and sum per point as one point at a time would give, but
-// eight elements of a row stay in registers over all the points (the widest vector registers
-// the processor has), which is what makes the sums fast.
+// A point whose derivatives are all non-zero: whole rows, run in the widest vector registers
+// the processor has (each element is still one product and one sum, so the sums are the same).
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void add_whole_rows(std::size_t nv, std::size_t n, const double* der, const double* w, const double* r,
-                    const std::ptrdiff_t* rowbase, double* A, double* B) {
-  constexpr std::size_t L = 8;
+void add_whole_rows(std::size_t nv, const double* der, double w, double r, const std::ptrdiff_t* rowbase, double* A,
+                    double* B) {
   for (std::size_t j = 0; j < nv; ++j) {
+    const double dw = der[j] * w;
     double* row = A + rowbase[j];
-    std::size_t l = j;
-    for (; l + L <= nv; l += L) {
-      double acc[L];
-      for (std::size_t c = 0; c < L; ++c) acc[c] = row[l + c];
-      for (std::size_t i = 0; i < n; ++i) {
-        const double* d = der + i * nv;
-        const double dw = d[j] * w[i];
-        for (std::size_t c = 0; c < L; ++c) acc[c] += dw * d[l + c];
-      }
-      for (std::size_t c = 0; c < L; ++c) row[l + c] = acc[c];
-    }
-    for (; l < nv; ++l) {
-      double acc = row[l];
-      for (std::size_t i = 0; i < n; ++i) acc += (der[i * nv + j] * w[i]) * der[i * nv + l];
-      row[l] = acc;
-    }
-    double b = B[j];
-    for (std::size_t i = 0; i < n; ++i) b += (der[i * nv + j] * w[i]) * r[i];
-    B[j] = b;
+    for (std::size_t l = j; l < nv; ++l) row[l] += dw * der[l];
+    B[j] += dw * r;
   }
 }
 
@@ -191,10 +171,7 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
                 const std::vector<PeakShape>& shapes, const Normal* normal, int first, int last,
                 std::vector<float>& YC, BlockSums& bs) {
   const std::size_t nv = static_cast<std::size_t>(q.NV);
-  // The derivatives of the points waiting to be added as whole rows, then the point's own.
-  const std::size_t room = static_cast<std::size_t>(last - first + 1);
-  std::vector<double> dense(normal ? (room + 1) * nv : nv), wdense(room), rdense(room);
-  std::size_t waiting = 0;
+  std::vector<double> der(nv);
   std::vector<std::size_t> idx(nv);
   Sums sums;
   // Sums made on this thread's own memory and handed over at the end: blocks summed on other
@@ -202,13 +179,7 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
   std::vector<double> A(normal ? normal->A.size() : 0), B(normal ? nv : 0);
   float deriv[MAXPKPAR], deriv2[MAXPKPAR];
   const float x1 = q.XF[1];
-  auto add_waiting = [&] {
-    if (waiting > 0) add_whole_rows(nv, waiting, dense.data(), wdense.data(), rdense.data(), normal->rowbase.data(),
-                                    A.data(), B.data());
-    waiting = 0;
-  };
   for (int i = first; i <= last; ++i) {
-    double* der = dense.data() + (normal ? waiting * nv : 0);
     const float x = q.XF[i];
     float ycal = 0.0f;
     float h = 1.0f;
@@ -258,12 +229,8 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
     for (std::size_t v = 0; v < nv; ++v)
       if (der[v] != 0.0) idx[nz++] = v;
     if (nz == nv) {
-      wdense[waiting] = w;
-      rdense[waiting] = r;
-      ++waiting;
+      add_whole_rows(nv, der.data(), w, r, normal->rowbase.data(), A.data(), B.data());
     } else {
-      // In point order: the points waiting go first (this one's derivatives stay where they are).
-      add_waiting();
       for (std::size_t a = 0; a < nz; ++a) {
         const std::size_t j = idx[a];
         const double dw = der[j] * w;
@@ -273,7 +240,6 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
       }
     }
   }
-  if (normal) add_waiting();
   bs.sums = sums;
   bs.A = std::move(A);
   bs.B = std::move(B);
