@@ -189,14 +189,16 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
       if (q.refbkg) der[static_cast<std::size_t>(k - 1)] = h;
     }
     for (int p = 1; p <= q.NPEAK; ++p) {
-      PeakPar par = PAR[p];
+      const PeakPar& par = PAR[p];
       const float inten = par[2];
       const PeakShape* shape = shapes.empty() ? nullptr : &shapes[static_cast<std::size_t>(p - 1)];
       auto profile = [&](float dx, float& value, float* d) {
-        if (shape)
+        if (shape) {
           shape->at(100.0f * x, dx, value, d);
-        else
-          q.prof(q.HTYPE, 100.0f * x, q.PTYPE, &par[1], dx, value, d);
+        } else {
+          PeakPar copy = par;  // the routine's own; PAR is shared with the other threads
+          q.prof(q.HTYPE, 100.0f * x, q.PTYPE, &copy[1], dx, value, d);
+        }
       };
       float PROF = 0.0f;
       profile(x - par[1], PROF, deriv);

@@ -1,7 +1,7 @@
 // CALCPROF: picks the shape by kind and profile type and converts the position unit.
 #include "programs/tanquil/profiles/profiles.h"
 
-#include <cstring>
+#include <new>
 
 #include "lib/base/units.h"
 #include "programs/tanquil/profiles/shapes.h"
@@ -100,7 +100,7 @@ bool CALCPROF(std::string_view HTYPE, float XP, int PTYPE, float PAR[10], float 
   return known;
 }
 
-static_assert(sizeof(PvWidths) <= sizeof(double[16]), "the kept widths fit their place");
+static_assert(sizeof(PvWidths) <= 128 && alignof(PvWidths) <= alignof(double), "the kept widths fit their place");
 
 bool PeakShape::prepare(std::string_view HTYPE, int PTYPE, float PAR[10]) {
   for (int i = 0; i < 4; ++i) htype_[i] = static_cast<std::size_t>(i) < HTYPE.size() ? HTYPE[static_cast<std::size_t>(i)] : ' ';
@@ -112,10 +112,7 @@ bool PeakShape::prepare(std::string_view HTYPE, int PTYPE, float PAR[10]) {
   // Constant-wavelength pseudo-Voigt with asymmetry: its widths are the same at every point.
   const std::string_view kind(htype_ + 1, 2);
   mixed_ = (kind == "NC" || kind == "XC") && PTYPE == 2;
-  if (mixed_) {
-    const PvWidths w = pv_widths(par_[3], par_[4]);
-    std::memcpy(mix_, &w, sizeof w);
-  }
+  if (mixed_) new (mix_) PvWidths(pv_widths(par_[3], par_[4]));
   return true;
 }
 
@@ -123,8 +120,7 @@ void PeakShape::at(float XP, float DX, float& PROF, float DERIV[10]) const {
   double deriv[10] = {}, prof = 0;
   if (mixed_) {
     // cw_profile and calc_profile, step by step, with the widths kept.
-    PvWidths w;
-    std::memcpy(&w, mix_, sizeof w);
+    const PvWidths& w = *std::launder(reinterpret_cast<const PvWidths*>(mix_));
     const double x = 100.0 * static_cast<double>(DX);
     CALCPVAS_MIXED(x, par_[2], w, par_[4], prof, deriv[0], deriv[2], deriv[3], deriv[4]);
     deriv[0] *= 100.0;

@@ -35,8 +35,8 @@ class PeakShape {
   char htype_[4] = {' ', ' ', ' ', ' '};
   int ptype_ = 0;
   double par_[10] = {};
-  bool mixed_ = false;    // a pseudo-Voigt whose widths are mixed once
-  double mix_[16] = {};   // those widths (PvWidths of the shapes, kept opaque here)
+  bool mixed_ = false;  // a pseudo-Voigt whose widths are mixed once
+  alignas(double) unsigned char mix_[128] = {};  // those widths (the shapes' PvWidths, opaque here)
 };
 
 }  // namespace vorn
