@@ -72,27 +72,27 @@ void read_constants(Session& s, const std::string& value) {
   k.flags = fit(k.flags, 3);
 }
 
+// A constant read in a wider form than its field holds (from the instrument file) stops the run
+// rather than being stored as asterisks.
 void write_constants(const Session& s) {
   const Constants& k = s.k;
-  std::string value;
   switch (s.kind) {
     case Kind::Tof:
-      value = layout_write("(3F10.2,2X,A3,4X,I1)", k.c[0], k.c[1], k.c[2], k.flags, k.damp);
+      write_fields(s.iexp, s.key(), "(3F10.2,2X,A3,4X,I1)", k.c[0], k.c[1], k.c[2], k.flags, k.damp);
       break;
     case Kind::CwNeutron:
-      value = layout_write("(2F10.7,F10.5,2X,A3,4X,I1)", k.c[0], k.c[1], k.c[2], k.flags, k.damp);
+      write_fields(s.iexp, s.key(), "(2F10.7,F10.5,2X,A3,4X,I1)", k.c[0], k.c[1], k.c[2], k.flags, k.damp);
       break;
     case Kind::CwXray:
-      value = layout_write("(2F10.7,F10.5,2X,A3,4X,I1,F10.5,I5,F10.5)", k.c[0], k.c[1], k.c[2], k.flags, k.damp,
-                           k.pola, k.ipol, k.krat);
+      write_fields(s.iexp, s.key(), "(2F10.7,F10.5,2X,A3,4X,I1,F10.5,I5,F10.5)", k.c[0], k.c[1], k.c[2], k.flags,
+                   k.damp, k.pola, k.ipol, k.krat);
       break;
     case Kind::Eds:
-      value = layout_write("(F10.6,22X,A3,4X,I1,F10.5,I5)", k.c[0], k.flags, k.damp, k.pola, k.ipol);
+      write_fields(s.iexp, s.key(), "(F10.6,22X,A3,4X,I1,F10.5,I5)", k.c[0], k.flags, k.damp, k.pola, k.ipol);
       break;
     case Kind::Other:
-      return;  // no layout to write it in
+      break;  // no layout to write it in
   }
-  WRITEXP(s.iexp, s.key(), value);
 }
 
 void load(Session& s, const Array1<std::string>& htyp) {

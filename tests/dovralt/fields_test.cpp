@@ -160,19 +160,37 @@ TEST(TooLargeForItsField, AResolutionThatLeavesNoChannelIsAskedAgain) {
   EXPECT_EQ(test::keyed_value(recs, "HST  1 DUMMY"), "      4394  SLOG       2000.00  18000.00  0.000500");
 }
 
-// A value the editor computes, too large for its record: the run stops and the file is as it was.
-TEST(TooLargeForItsField, AComputedValueThatDoesNotFitStopsTheRun) {
-  test::TempDir d;
-  test::write_keyed(d.file("ABC.EXP"), nine_phases_file());
-  const std::string before = test::read_file(d.file("ABC.EXP"));
-  // 99999 silicon atoms give an X-ray F(000) of 1.4 million, more than "(2F10.3)" holds.
-  const test::RunResult r = test::run(test::bin("dovralt"), {"ABC"}, "P\nF 1\nC\nSI 99999\n\nL\nX\nX\n", d.path(),
-                                      {{"VORN", VORN_TEST_SOURCE_DIR}});
-  EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_TRUE(test::has(r.out, " *** ERROR - A value too large for its field would be stored in CRS1   F000  ***\n"
-                               " *** ABC.EXP is restored as it was before this run ***\n"))
-      << r.out;
-  EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+// A value the editor computes or carries over, too large for its record: the run stops and the
+// file is as it was.
+TEST(TooLargeForItsField, AValueThatDoesNotFitItsRecordStopsTheRun) {
+  // A wavelength of 150 read from the instrument file: F10.7 cannot hold it when the constants
+  // are written back after a change of the zero.
+  std::vector<std::string> far_pnc = PNC;
+  far_pnc[2] = rec("INS  1 ICONS", "    150.00       0.0       0.0");
+  const struct {
+    const char* what;
+    std::vector<std::string> file, instrument;
+    std::string input, key;
+  } cases[] = {
+      // 99999 silicon atoms give an X-ray F(000) of 1.4 million, more than "(2F10.3)" holds.
+      {"F(000)", nine_phases_file(), {}, "P\nF 1\nC\nSI 99999\n\nL\nX\nX\n", "CRS1   F000 "},
+      {"diffractometer constants", one_phase_file(), far_pnc, "D\nINST.PRM\n1\n10 100 0.02\nI\nC\nZERO\n0.5\nX\nX\n0\n",
+       "HST  1 ICONS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir d;
+    test::write_keyed(d.file("ABC.EXP"), c.file);
+    if (!c.instrument.empty()) test::write_keyed(d.file("INST.PRM"), c.instrument);
+    const std::string before = test::read_file(d.file("ABC.EXP"));
+    const test::RunResult r =
+        test::run(test::bin("dovralt"), {"ABC"}, c.input, d.path(), {{"VORN", VORN_TEST_SOURCE_DIR}});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(test::has(r.out, " *** ERROR - A value too large for its field would be stored in " + c.key +
+                                     " ***\n *** ABC.EXP is restored as it was before this run ***\n"))
+        << r.out;
+    EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+  }
 }
 
 }  // namespace
