@@ -4,8 +4,10 @@
 prog=$1
 name=$2
 dir=$3
-case $0 in
-  */*) here=${0%/*} ;;
+# A link to this file (in a folder on the PATH) leads to the installation it belongs to.
+self=$(readlink -f -- "$0" 2>/dev/null) || self=$0
+case $self in
+  */*) here=${self%/*} ;;
   *) here=. ;;
 esac
 # Made absolute now: the program's directory is entered before "beside" is looked at.
