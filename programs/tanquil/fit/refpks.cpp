@@ -152,7 +152,8 @@ struct BlockSums {
 
 // A point whose derivatives are all non-zero: whole rows, run in the widest vector registers
 // the processor has (each element is still one product and one sum, so the sums are the same).
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void add_whole_rows(std::size_t nv, const double* der, double w, double r, const std::ptrdiff_t* rowbase, double* A,
