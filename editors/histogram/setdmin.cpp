@@ -234,7 +234,8 @@ void magnetic_limit(int iexp, const std::string& hst, char type, float d, int co
   while (std::fabs(d - previous) > 0.0005f) {
     unit_write(6, "(' ~',I5,' magnetic reflections for d-minimum of ',F6.3)", magnetic_count(SC, SD, d), d);
     previous = d;
-    ask_real_for_field("Enter new minimum mag. d-spacing (/ if OK)", 0, "(F10.4)", d);
+    // F10.5: the default records write this value again with five decimals.
+    ask_real_for_field("Enter new minimum mag. d-spacing (/ if OK)", 0, "(F10.5)", d);
     if (type == 'C') d = std::max(d, lam1 / 1.983f);
   }
   write_fields(iexp, hst + "MNREF ", "(I5,F10.4)", count, d);

@@ -272,6 +272,10 @@ TEST_F(Hstmnu, StartingLimitAndMagneticLimit) {
   EXPECT_TRUE(shown(" magnetic reflections for d-minimum of  1.000\n Enter new minimum mag. d-spacing (/ if OK) >"))
       << last;
   EXPECT_EQ(exp.value("HST  1MNREF "), "    0    1.0000");
+  // the default records write the limit again as F10.5, so 10000 is refused here
+  run("10000\n2\n/\n", [] { SETDMIN(" ", OpenExperiment::UNIT, 1, "PNCR"); });
+  EXPECT_TRUE(shown(" Value too large for its field - try again")) << last;
+  EXPECT_EQ(exp.value("HST  1MNREF "), "    0    2.0000");
 }
 
 TEST_F(Hstmnu, NoMagneticLimitWithoutAMagneticPhase) {
