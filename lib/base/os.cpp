@@ -261,7 +261,8 @@ std::string os_reason(int err) { return std::strerror(err); }
 // The lock file under path, made when missing; -errno when it cannot be opened.
 static int open_lock_file(const std::string& path, const std::string& like) {
   // A link planted under the name is not followed: the lock would make a file where it points.
-  const int flags = O_CLOEXEC | O_NOFOLLOW;
+  // Nonblocking, so that a pipe under the name does not wait for a writer.
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   // Whoever may edit the file like may open its lock: its group and permission bits, not the
   // umask's. A lock file of fewer bits still works, read-only.
   struct stat st;
@@ -314,7 +315,8 @@ bool os_holds(const std::string& path, const OsLock& lock) {
 }
 
 int os_lock_existing(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Nonblocking: a pipe under the name would wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return -errno;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int e = errno;

@@ -635,6 +635,15 @@ TEST(RunFiles, ALinkThatLeadsNowhereIsSaidToBeOne) {
   }
 }
 
+// A pipe under the name is refused at once: the run waits for no writer to open it.
+TEST(RunFiles, APipeUnderTheNameDoesNotHoldTheRun) {
+  test::TempDir d;
+  ASSERT_EQ(mkfifo(d.file("ABC.EXP").c_str(), 0644), 0);
+  auto r = test::run(test::bin("dovralt"), {"ABC"}, "X\n", d.path(), ENV, 10);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(files_in(d.path()), std::vector<std::string>{"ABC.EXP"});
+}
+
 TEST(RunFiles, EveryModeBitIsKept) {
   for (mode_t mode : {02664, 04664, 01664, 02660}) {
     SCOPED_TRACE(mode);
