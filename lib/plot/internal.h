@@ -19,7 +19,7 @@ void screen_clear_page();
 // told to the user.
 std::string screen_unavailable();
 // Drawing on the current window (nothing while screen_on() is false). A run of draws is drawn
-// as one polyline when any other screen call comes.
+// as joined polylines when any other screen call comes.
 void screen_window(float xmin, float xmax, float ymin, float ymax);
 void screen_move(float x, float y);
 void screen_draw(float x, float y);

@@ -1,5 +1,5 @@
 // The screen layer over giza's PGPLOT interface: which giza device a screen option opens, its
-// colours, lines drawn as whole polylines, the window requests the plots make, and a cursor
+// colours, runs of draws sent as polylines, the window requests the plots make, and a cursor
 // that never waits on a device without one. Every giza call of the plotting layer is here.
 #include <X11/Xlib.h>
 #include <cpgplot.h>
@@ -39,7 +39,7 @@ bool needs_display(const std::string& device) {
 
 // giza strokes every cpgdraw as a path of its own and forgets the pen after it, so a move
 // followed by draws would show only the first segment. The points of a run of draws are kept
-// here and drawn as one polyline before any other giza call.
+// here and drawn as polylines of a few points each, joined end to end, before any other giza call.
 struct Polyline {
   std::vector<float> x, y;
   float pen_x = 0, pen_y = 0;  // where the pen rests
