@@ -136,9 +136,8 @@ TEST_F(RefineCore, TwoPeaksAndBackgroundConverge) {
   EXPECT_LT(f.esd[1][1], 1e-3f);
 }
 
-// Enough points for the refinement to share its blocks of points among threads: the same
-// result twice, and the peaks found.
-TEST_F(RefineCore, ManyPointsRefineOnSeveralThreads) {
+// A long scan, summed in many blocks of points: the peaks found, and the same result twice.
+TEST_F(RefineCore, ManyPointsRefineInBlocks) {
   Pattern pat(30000, 0.0f, 0.001f);
   pat.add(10.0f, 100.0f, 0.0004f);
   pat.add(20.0f, 50.0f, 0.0009f);

@@ -5,14 +5,10 @@
 // parameter from going negative. A parameter whose shift is cut at that bound has the other
 // shifts solved again for the cut one; shifts that raise the weighted residual are halved,
 // shifts that take a peak out of the fitted range are refused, and a refinement that cannot
-// lower the residual leaves everything as it was. A pass over the points runs in blocks on
-// helper threads, joined in block order, so the numbers do not depend on the threads.
+// lower the residual leaves everything as it was. A pass sums the points in blocks, each block
+// apart and then added to the totals in block order.
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,7 +26,6 @@ namespace vorn {
 namespace {
 
 constexpr int BLOCK = 256;   // points summed apart before joining the totals, in this order
-constexpr int WAVE = 64;     // blocks computed at once (each holds a normal matrix)
 constexpr int HALVINGS = 4;  // smaller shifts tried when a cycle's shifts raise the residual
 
 // A refined peak parameter: place k of peak p is variable v (0-based).
@@ -81,73 +76,12 @@ struct Normal {
   }
 };
 
-// Helper threads kept for one refinement: run(job, n) runs job(0) here and job(1..n-1) on
-// the helpers and returns when all are done.
-class Team {
- public:
-  explicit Team(int helpers) {
-    for (int t = 1; t <= helpers; ++t) threads_.emplace_back([this, t] { serve(t); });
-  }
-  ~Team() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      stop_ = true;
-    }
-    go_.notify_all();
-    for (std::thread& th : threads_) th.join();
-  }
-  int size() const { return static_cast<int>(threads_.size()) + 1; }
-  void run(const std::function<void(int)>& job, int n) {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      job_ = &job;
-      active_ = std::min(n, size()) - 1;
-      pending_ = active_;
-      ++round_;
-    }
-    go_.notify_all();
-    job(0);
-    std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [this] { return pending_ == 0; });
-  }
-
- private:
-  void serve(int t) {
-    long seen = 0;
-    for (;;) {
-      std::unique_lock<std::mutex> lock(m_);
-      go_.wait(lock, [&] { return stop_ || round_ != seen; });
-      if (stop_) return;
-      seen = round_;
-      if (t > active_) continue;
-      const std::function<void(int)>* job = job_;
-      lock.unlock();
-      (*job)(t);
-      lock.lock();
-      if (--pending_ == 0) done_.notify_one();
-    }
-  }
-  std::vector<std::thread> threads_;
-  std::mutex m_;
-  std::condition_variable go_, done_;
-  const std::function<void(int)>* job_ = nullptr;
-  int active_ = 0, pending_ = 0;
-  long round_ = 0;
-  bool stop_ = false;
-};
-
-// The helpers worth having for a refinement: none for few profile evaluations per pass.
-int helpers_for(const Problem& q) {
-  const long long work = static_cast<long long>(q.NPTS) * std::max(q.NPEAK, 1) * (q.ka2 ? 2 : 1);
-  const int nblocks = (q.NPTS + BLOCK - 1) / BLOCK;
-  if (work < 20000) return 0;
-  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(8, nblocks)) - 1;
-}
-
-// The sums of one block of points, kept apart until the blocks are joined in their order.
+// The sums of one block of points, kept apart until they are added to the totals.
 struct BlockSums {
   Sums sums;
   std::vector<double> A, B;
+  std::vector<double> der;
+  std::vector<std::size_t> idx;
 };
 
 // A point whose derivatives are all non-zero: whole rows, run in the widest vector registers
@@ -172,12 +106,13 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
                 const std::vector<PeakShape>& shapes, const Normal* normal, int first, int last,
                 std::vector<float>& YC, BlockSums& bs) {
   const std::size_t nv = static_cast<std::size_t>(q.NV);
-  std::vector<double> der(nv);
-  std::vector<std::size_t> idx(nv);
+  std::vector<double>& der = bs.der;
+  std::vector<std::size_t>& idx = bs.idx;
   Sums sums;
-  // Sums made on this thread's own memory and handed over at the end: blocks summed on other
-  // threads must not share cache lines with them.
-  std::vector<double> A(normal ? normal->A.size() : 0), B(normal ? nv : 0);
+  std::vector<double>& A = bs.A;
+  std::vector<double>& B = bs.B;
+  std::fill(A.begin(), A.end(), 0.0);
+  std::fill(B.begin(), B.end(), 0.0);
   float deriv[MAXPKPAR], deriv2[MAXPKPAR];
   const float x1 = q.XF[1];
   for (int i = first; i <= last; ++i) {
@@ -197,7 +132,7 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
         if (shape) {
           shape->at(100.0f * x, dx, value, d);
         } else {
-          PeakPar copy = par;  // the routine's own; PAR is shared with the other threads
+          PeakPar copy = par;  // the routine may write it; its floors were written back before
           q.prof(q.HTYPE, 100.0f * x, q.PTYPE, &copy[1], dx, value, d);
         }
       };
@@ -244,15 +179,11 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
     }
   }
   bs.sums = sums;
-  bs.A = std::move(A);
-  bs.B = std::move(B);
 }
 
 // One pass: the calculated pattern YC at the parameters PAR and BKG, the agreement sums and,
 // when normal is given, the normal equations. False (after the message) when a peak has no shape.
-// Blocks of points are computed on several threads and joined in their order, so the sums are
-// the same whatever the number of threads.
-bool pass(const Problem& q, Team& team, PeakTable& PAR, const BkgTerms& BKG, std::vector<float>& YC, Sums& sums,
+bool pass(const Problem& q, PeakTable& PAR, const BkgTerms& BKG, std::vector<float>& YC, Sums& sums,
           Normal* normal) {
   sums = Sums();
   if (normal) {
@@ -260,7 +191,7 @@ bool pass(const Problem& q, Team& team, PeakTable& PAR, const BkgTerms& BKG, std
     std::fill(normal->B.begin(), normal->B.end(), 0.0);
   }
   if (q.NPTS < 1) return true;
-  // Each peak's shape once on this thread: it may raise a parameter to the floor it uses (and
+  // Each peak's shape once: it may raise a parameter to the floor it uses (and
   // write it back), and a kind or type without a shape is found here. The instrument shapes
   // are prepared for the pass; others are called as they are.
   std::vector<PeakShape> shapes(q.prof == CALCPROF ? static_cast<std::size_t>(q.NPEAK) : 0);
@@ -282,26 +213,18 @@ bool pass(const Problem& q, Team& team, PeakTable& PAR, const BkgTerms& BKG, std
       const float D = CALCDSP("PXC", 1.0f, 0.0f, 100.0f * q.ZERO, q.WAVE1, 100.0f * PAR[p][1], dd);
       P2[static_cast<std::size_t>(p - 1)] = CALCPKPOS("PXC", 1.0f, 0.0f, 100.0f * q.ZERO, q.WAVE2, D) / 100.0f;
     }
-  const int nblocks = (q.NPTS + BLOCK - 1) / BLOCK;
-  const int nthreads = team.size();
-  std::vector<BlockSums> blocks(static_cast<std::size_t>(std::min(nblocks, WAVE)));
-  for (int wave = 0; wave < nblocks; wave += WAVE) {
-    const int n = std::min(WAVE, nblocks - wave);
-    const std::function<void(int)> work_on = [&](int t) {
-      for (int b = t; b < n; b += nthreads) {
-        const int first = (wave + b) * BLOCK + 1;
-        pass_block(q, PAR, BKG, P2, shapes, normal, first, std::min(q.NPTS, first + BLOCK - 1), YC,
-                   blocks[static_cast<std::size_t>(b)]);
-      }
-    };
-    team.run(work_on, n);
-    for (int b = 0; b < n; ++b) {
-      const BlockSums& bs = blocks[static_cast<std::size_t>(b)];
-      sums.add(bs.sums);
-      if (!normal) continue;
-      for (std::size_t e = 0; e < bs.A.size(); ++e) normal->A[e] += bs.A[e];
-      for (std::size_t j = 0; j < bs.B.size(); ++j) normal->B[j] += bs.B[j];
-    }
+  const std::size_t nv = static_cast<std::size_t>(q.NV);
+  BlockSums bs;
+  bs.A.resize(normal ? normal->A.size() : 0);
+  bs.B.resize(normal ? nv : 0);
+  bs.der.resize(nv);
+  bs.idx.resize(nv);
+  for (int first = 1; first <= q.NPTS; first += BLOCK) {
+    pass_block(q, PAR, BKG, P2, shapes, normal, first, std::min(q.NPTS, first + BLOCK - 1), YC, bs);
+    sums.add(bs.sums);
+    if (!normal) continue;
+    for (std::size_t e = 0; e < bs.A.size(); ++e) normal->A[e] += bs.A[e];
+    for (std::size_t j = 0; j < bs.B.size(); ++j) normal->B[j] += bs.B[j];
   }
   return true;
 }
@@ -483,8 +406,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
   std::vector<double> S(nv), W(nv), shift(nv);
   std::vector<int> IPIV(nv);
   Sums cur, tried;
-  Team team(helpers_for(q));
-  if (!pass(q, team, PAR, BKG, ycur, cur, &nm)) {
+  if (!pass(q, PAR, BKG, ycur, cur, &nm)) {
     give_up(ycur);
     return;
   }
@@ -550,7 +472,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
       trial = PAR;
       btrial = BKG;
       apply_shifts(q, shift, f, trial, btrial);
-      if (!pass(q, team, trial, btrial, ytry, tried, c < NCYC ? &nm : nullptr)) {
+      if (!pass(q, trial, btrial, ytry, tried, c < NCYC ? &nm : nullptr)) {
         give_up(y0);
         return;
       }

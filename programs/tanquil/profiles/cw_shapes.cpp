@@ -2,7 +2,6 @@
 // Gauss-Legendre rules the axial-divergence correction integrates with.
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -80,8 +79,8 @@ PvWidths pv_widths(double SIG, double GAM) {
     PvWidths w;
   };
   constexpr int KEEP = 16;
-  thread_local Entry kept[KEEP];
-  thread_local int used = 0, next = 0;
+  static Entry kept[KEEP];
+  static int used = 0, next = 0;
   for (int i = 0; i < used; ++i)
     if (kept[i].sig == SIG && kept[i].gam == GAM) return kept[i].w;
   const double s = std_dev(SIG);
@@ -235,15 +234,13 @@ struct Rule {
   std::vector<double> x, w;
 };
 const Rule& gauss_rule(int n) {
-  // Made once even when several threads of a refinement ask for it at the same time.
   static std::vector<Rule> rules(401);
-  static std::once_flag made[401];
   Rule& r = rules[static_cast<std::size_t>(n)];
-  std::call_once(made[n], [&r, n] {
+  if (r.x.empty()) {
     r.x.resize(static_cast<std::size_t>(n));
     r.w.resize(static_cast<std::size_t>(n));
     CALCGLEG(-1.0, 1.0, n, r.x.data(), r.w.data());
-  });
+  }
   return r;
 }
 

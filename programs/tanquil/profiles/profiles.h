@@ -24,8 +24,7 @@ bool CALCPROF(std::string_view HTYPE, float XP, int PTYPE, float PAR[10], float 
 // One peak's profile at many points with the same parameters (a pass of a refinement): at()
 // gives what CALCPROF gives, with the work that depends only on the parameters done once by
 // prepare(). prepare() raises PAR to the floors its shape uses as CALCPROF does, and is false,
-// after CALCPROF's message, for a kind and type without a shape. at() may run on several
-// threads at once.
+// after CALCPROF's message, for a kind and type without a shape.
 class PeakShape {
  public:
   bool prepare(std::string_view HTYPE, int PTYPE, float PAR[10]);
