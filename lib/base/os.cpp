@@ -128,6 +128,18 @@ std::string os_link_target(const std::string& path, int* err) {
   return std::string(buf);
 }
 
+std::string os_followed_dir(const std::string& path) {
+  const std::string dir = os_dir_of(path);
+  bool linked = false;
+  for (std::size_t at = dir.find('/', 1); !linked && at != std::string::npos; at = dir.find('/', at + 1)) {
+    struct stat st;
+    linked = lstat(dir.substr(0, at).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+  char buf[PATH_MAX];
+  if (!linked || !realpath(dir.c_str(), buf)) return dir;
+  return std::string(buf) + "/";
+}
+
 bool os_stat(const std::string& path, OsFileInfo& info, bool follow) {
   struct stat st;
   if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return false;

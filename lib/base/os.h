@@ -40,6 +40,9 @@ bool os_name_exists(const std::string& path);
 // name itself. "" for a link that leads nowhere (err, when given, gets the reason: ENOENT for a
 // missing file, ELOOP for a loop).
 std::string os_link_target(const std::string& path, int* err = nullptr);
+// The directory part of path (as os_dir_of), followed to where it leads when a directory on the
+// way is a symbolic link; as given otherwise, or when it cannot be followed.
+std::string os_followed_dir(const std::string& path);
 // Facts of a file; follow false looks at a symbolic link itself.
 struct OsFileInfo {
   unsigned long long dev = 0, ino = 0;

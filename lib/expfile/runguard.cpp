@@ -130,11 +130,22 @@ std::string strip_exp(const std::string& file) {
 
 bool in_run() { return guard.given[0] != '\0'; }
 
+// The name in the directory it leads to: a directory on the way that is a link is followed.
+std::string in_followed_dir(const std::string& file) {
+  return os_followed_dir(file) + file.substr(os_dir_of(file).size());
+}
+
+// The file a name stands for: a link's target, else the name in the directory it leads to.
+std::string followed(const std::string& file, int* err) {
+  const std::string target = os_link_target(file, err);
+  return target == file ? in_followed_dir(file) : target;
+}
+
 // The lock files of an experiment file: beside its name, and beside a link's target.
 std::vector<std::string> lock_names(const std::string& file) {
-  const std::string target = experiment_target(file);
-  std::vector<std::string> locks = {strip_exp(file) + ".LCK"};
-  if (target != file) locks.push_back(strip_exp(target) + ".LCK");
+  const std::string target = experiment_target(file), named = in_followed_dir(file);
+  std::vector<std::string> locks = {strip_exp(named) + ".LCK"};
+  if (target != named) locks.push_back(strip_exp(target) + ".LCK");
   return locks;
 }
 
@@ -186,10 +197,11 @@ void refuse_linked(const std::string& file, const std::string& target, const OsF
   stop_error();
 }
 
-// The name given, resolved once: a link that leads nowhere is said to be one.
+// The name given, resolved once (its link and those of directories on the way): a link that
+// leads nowhere is said to be one.
 std::string resolve(const std::string& file) {
   int err = 0;
-  std::string target = os_link_target(file, &err);
+  std::string target = followed(file, &err);
   if (!target.empty()) return target;
   if (err == ENOENT)
     unit_write(6, "(3A)", " *** ERROR - ", file, " is a link to a file that does not exist ***");
@@ -209,7 +221,7 @@ std::string rewrite_stem(const std::string& target) { return target + ".new-"; }
 std::string experiment_target(const std::string& file) {
   // The run's own file is the one its name stood for at the start, wherever the name points now.
   if (in_run() && (file == guard.given || file == guard.target)) return guard.target;
-  const std::string target = os_link_target(file);
+  const std::string target = followed(file, nullptr);
   return target.empty() ? file : target;
 }
 

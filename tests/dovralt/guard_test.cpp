@@ -507,34 +507,57 @@ TEST(RunFiles, AKilledRunsNewFileGoesWithTheNextRun) {
   EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01"}));
 }
 
-// The link is pointed elsewhere while the run waits at a prompt: the run goes on with, or
-// restores, the file it locked, and the other file is not touched.
+// Every file and link below dir, by its path from there (directories themselves not).
+std::vector<std::string> paths_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_symlink() || !e.is_directory()) names.push_back(e.path().lexically_relative(dir).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The link is pointed elsewhere while the run waits at a prompt, a link of the name or of the
+// directory that holds the file: the run goes on with, or restores, the file it locked, and the
+// other file is not touched.
 TEST(RunFiles, ALinkRetargetedDuringARunChangesNothingOfIt) {
-  for (bool interrupted : {false, true}) {
-    SCOPED_TRACE(interrupted ? "interrupted" : "finished");
-    test::TempDir d;
-    test::write_keyed(d.file("X.EXP"), experiment());
-    test::write_keyed(d.file("Y.EXP"), experiment());
-    const std::string x = test::read_file(d.file("X.EXP")), y = x;
-    std::filesystem::create_symlink("X.EXP", d.file("CURRENT.EXP"));
-    test::Process p(test::bin("dovralt"), {"CURRENT"}, d.path(), ENV);
-    p.send("A\n");
-    ASSERT_TRUE(p.wait_for("Enter the phase no.")) << p.out();
-    std::filesystem::remove(d.file("CURRENT.EXP"));
-    std::filesystem::create_symlink("Y.EXP", d.file("CURRENT.EXP"));
-    if (interrupted) p.signal(SIGINT);
-    else p.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
-    auto r = p.finish();
-    EXPECT_EQ(test::read_file(d.file("Y.EXP")), y);
-    if (interrupted) {
-      EXPECT_TRUE(has(r.out, " *** CURRENT.EXP is restored as it was before this run ***\n")) << r.out;
-      EXPECT_EQ(test::read_file(d.file("X.EXP")), x);
-      EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"CURRENT.EXP", "X.EXP", "Y.EXP"}));
-    } else {
-      EXPECT_EQ(r.status, 0) << r.out;
-      EXPECT_EQ(atoms(test::read_keyed(d.file("X.EXP"))), std::vector<std::string>{"FE"});
-      EXPECT_EQ(test::read_file(d.file("X.O01")), x);
-      EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"CURRENT.EXP", "X.EXP", "X.O01", "Y.EXP"}));
+  struct Case {
+    const char* what;
+    std::string name, link, first, second, exp1, exp2, backup;
+  } cases[] = {
+      {"the name", "CURRENT", "CURRENT.EXP", "X.EXP", "Y.EXP", "X.EXP", "Y.EXP", "X.O01"},
+      {"its directory", "DIR/ABC", "DIR", "D1", "D2", "D1/ABC.EXP", "D2/ABC.EXP", "D1/ABC.O01"},
+  };
+  for (const Case& c : cases) {
+    for (bool interrupted : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (interrupted ? ", interrupted" : ", finished"));
+      test::TempDir d;
+      for (const std::string& f : {c.exp1, c.exp2}) {
+        std::filesystem::create_directories(std::filesystem::path(d.file(f)).parent_path());
+        test::write_keyed(d.file(f), experiment());
+      }
+      const std::string before = test::read_file(d.file(c.exp1));
+      std::filesystem::create_symlink(c.first, d.file(c.link));
+      test::Process p(test::bin("dovralt"), {c.name}, d.path(), ENV);
+      p.send("A\n");
+      ASSERT_TRUE(p.wait_for("Enter the phase no.")) << p.out();
+      std::filesystem::remove(d.file(c.link));
+      std::filesystem::create_symlink(c.second, d.file(c.link));
+      if (interrupted) p.signal(SIGINT);
+      else p.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
+      auto r = p.finish();
+      EXPECT_EQ(test::read_file(d.file(c.exp2)), before);
+      std::vector<std::string> left = {c.link, c.exp1, c.exp2};
+      if (interrupted) {
+        EXPECT_TRUE(has(r.out, " *** " + c.name + ".EXP is restored as it was before this run ***\n")) << r.out;
+        EXPECT_EQ(test::read_file(d.file(c.exp1)), before);
+      } else {
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(atoms(test::read_keyed(d.file(c.exp1))), std::vector<std::string>{"FE"});
+        EXPECT_EQ(test::read_file(d.file(c.backup)), before);
+        left.push_back(c.backup);
+      }
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(paths_in(d.path()), left);
     }
   }
 }
