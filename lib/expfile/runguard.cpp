@@ -301,9 +301,10 @@ int run_lock_reading(const std::string& file) {
 }
 
 void run_created(const std::string& file) {
+  const std::string name = experiment_given_name(file);  // as the user gave it
   copy_in(guard.target, file);
-  copy_in(guard.removed, " *** " + file + " is removed: the run that created it did not end normally ***\n");
-  copy_in(guard.replaced, " *** " + file + " was replaced during this run and is left as it is ***\n");
+  copy_in(guard.removed, " *** " + name + " is removed: the run that created it did not end normally ***\n");
+  copy_in(guard.replaced, " *** " + name + " was replaced during this run and is left as it is ***\n");
   if (OsFileInfo info; os_stat(file, info, false)) know(info);
   hold_file(file, 0);
   guard.created = 1;

@@ -562,6 +562,17 @@ TEST(RunFiles, ALinkRetargetedDuringARunChangesNothingOfIt) {
   }
 }
 
+// A failed run that created its file through a link of the directory names it as it was given.
+TEST(RunFiles, AFileCreatedThroughADirectoryLinkIsNamedAsGiven) {
+  test::TempDir d;
+  std::filesystem::create_directory(d.file("D1"));
+  std::filesystem::create_directory_symlink("D1", d.file("DIR"));
+  auto r = test::run(test::bin("dovralt"), {"DIR/ABC"}, "Y\nA title\n", d.path(), ENV);  // no command: fails
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, " *** DIR/ABC.EXP is removed: the run that created it did not end normally ***\n")) << r.out;
+  EXPECT_EQ(paths_in(d.path()), std::vector<std::string>{"DIR"});
+}
+
 TEST(RunFiles, AFileThatAppearsWhileCreationIsAskedIsLeftAsItIs) {
   test::TempDir d, elsewhere;
   test::write_keyed(elsewhere.file("ABC.EXP"), experiment());
