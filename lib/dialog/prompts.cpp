@@ -151,12 +151,15 @@ void ASKREAL(std::string_view prompt, int mode, float& val) {
 
 namespace {
 
+// A number that does not fit its field with a blank before it (an integer of five digits or a
+// negative one of four, a real of 10 and more) is written in as many columns as it needs after
+// one blank, so that it shows.
 void say_out_of_range(std::string_view layout, int v, std::string_view what) {
-  unit_write(SCREEN, layout, " Value", v, what);
+  std::string number = layout_write(layout, v);
+  if (number[0] != ' ') number = " " + std::to_string(v);
+  unit_write(SCREEN, "(3A)", " Value", number, what);
 }
 
-// A real that does not fit F6.3 with a blank before it (10 and more, a 2-theta of 100 and
-// more) is written in as many columns as it needs after one blank, so that it shows.
 void say_out_of_range(std::string_view layout, float v, std::string_view what) {
   std::string number = layout_write(layout, v);
   if (number[0] != ' ') {
@@ -185,7 +188,7 @@ void ask_within(std::string_view prompt, int mode, T lo, T hi, int iflag, T& v,
 }  // namespace
 
 void ASKILIM(std::string_view prompt, int mode, int imin, int imax, int iflag, int& ival) {
-  ask_within(prompt, mode, imin, imax, iflag, ival, ASKINT, "(A,I5,A)");
+  ask_within(prompt, mode, imin, imax, iflag, ival, ASKINT, "(I5)");
 }
 
 void ASKRLIM(std::string_view prompt, int mode, float vmin, float vmax, int iflag, float& val) {

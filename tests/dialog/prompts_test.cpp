@@ -119,12 +119,13 @@ TEST_F(Limits, RealLimitsAndTheirMessages) {
 
 TEST_F(Limits, IntegerLimitsAskAgainOnAFreshLine) {
   // Repetitions read a fresh line, so the 4 typed after the 0 is not taken; a value too wide
-  // for I5 shows asterisks.
-  type("0 4\n123456\n10\n3\n");
+  // for I5 with a blank before it is shown after one blank.
+  type("0 4\n123456\n-1000\n10\n3\n");
   int i = 0;
   ASKILIM("N", 0, 1, 10, 2, i);
   EXPECT_EQ(i, 3);
-  EXPECT_EQ(screen(), " N > Value    0 too small\n N > Value***** too large\n N > Value   10 too large\n N >");
+  EXPECT_EQ(screen(), " N > Value    0 too small\n N > Value 123456 too large\n N > Value -1000 too small\n"
+                      " N > Value   10 too large\n N >");
 }
 
 }  // namespace
