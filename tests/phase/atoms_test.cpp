@@ -404,8 +404,8 @@ TEST_F(Atoms, ResidueNumberBeyondItsColumnsIsAskedAgain) {
   EXPECT_EQ(insert("N", natom, PHASE_MACRO), "0001        ");
   EXPECT_EQ(value("CRS1  AT0001"), "  C       1.0000 0.10000 0.20000 0.300000.0200CA   ALAA19999   000");
   const std::string s = screen();
-  EXPECT_EQ(count(s, " Value12345 too large\n"), 1) << s;
-  EXPECT_EQ(count(s, " Value-1000 too small\n"), 1) << s;
+  EXPECT_EQ(count(s, " Value 12345 too large\n"), 1) << s;
+  EXPECT_EQ(count(s, " Value -1000 too small\n"), 1) << s;
 }
 
 // ---- listing ----
