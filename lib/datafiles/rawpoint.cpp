@@ -1,6 +1,6 @@
-// One point of a bank in each point layout. A record is read and decoded once and kept, with
-// the record read ahead for the width of ALT, FXY and FXYE points, so reading a bank point by
-// point touches each record once.
+// One point of a bank in each point layout. Records are read a block at a time, and a record is
+// decoded once and kept, with the record read ahead for the width of ALT, FXY and FXYE points, so
+// reading a bank point by point touches each record once.
 #include <cmath>
 
 #include "lib/base/layout.h"
@@ -15,12 +15,24 @@ namespace vorn {
 
 namespace {
 
+constexpr int BLOCK = 256;  // records read at once
+
+// Records first.. of a unit as read in one go; those past the end of the file are missing.
+struct RecordBlock {
+  int unit = -1, first = 0, count = 0, recl = 0;
+  std::string data;
+};
+
 struct CachedRecord {
   int unit = -1, recno = 0, status = IO_OK;
   std::string text;
+  // Its first free-format numbers once read (tried), the first `good` of which are numbers.
+  int tried = 0, good = 0;
+  float v[3] = {};
 };
 
 struct PointState {
+  RecordBlock block;
   CachedRecord recs[2];
   int replace = 0;
   // the decoded record of the current point
@@ -32,14 +44,38 @@ struct PointState {
 };
 PointState ps;
 
-const CachedRecord& fetch(int unit, int n) {
-  for (const CachedRecord& r : ps.recs)
+// Record n as read_raw_record gives it, from the block that holds it: a read error stops the run
+// as there, naming the first record the read was for.
+int block_record(int unit, int n, std::string& rec) {
+  RecordBlock& b = ps.block;
+  if (b.unit != unit || n < b.first || n >= b.first + BLOCK) {
+    b.unit = -1;
+    const int rc = unit_read_recs(unit, n, BLOCK, b.data);
+    if (rc != IO_OK) {
+      unit_write(6, "(A,I5)", " The record requested was ", n);
+      STPIOERR(rc, unit);
+    }
+    b.unit = unit;
+    b.first = n;
+    b.recl = unit_recl(unit);
+    b.count = b.recl > 0 ? static_cast<int>(b.data.size()) / b.recl : 0;
+  }
+  if (n - b.first >= b.count) return IO_END;
+  rec = fit(std::string_view(b.data).substr(static_cast<std::size_t>(n - b.first) * static_cast<std::size_t>(b.recl),
+                                             static_cast<std::size_t>(b.recl)),
+            80);
+  return IO_OK;
+}
+
+CachedRecord& fetch(int unit, int n) {
+  for (CachedRecord& r : ps.recs)
     if (r.unit == unit && r.recno == n) return r;
   CachedRecord& r = ps.recs[ps.replace];
   ps.replace ^= 1;
   r.unit = unit;
   r.recno = n;
-  r.status = read_raw_record(unit, n, r.text);
+  r.tried = r.good = 0;
+  r.status = block_record(unit, n, r.text);
   return r;
 }
 
@@ -56,17 +92,38 @@ int read_fields(std::string_view layout, const InList& in, const std::string& te
   });
 }
 
-// Free-format numbers of a record, as header tokens are read. False when one is not a number.
-bool free_numbers(const std::string& text, int n, float* v) {
-  std::string line = fit(text, 80), token(80, ' ');
-  int ipos = 1, ltok = 0;
-  for (int k = 0; k < n; ++k) {
-    GETTOK(line, ipos, token, ltok);
+// The leading free-format numbers of a record (80 characters), each token taken as GETTOK takes
+// it and read in place: how many of the first n are numbers.
+int free_numbers(const std::string& line, int n, float* v) {
+  const int len = static_cast<int>(line.size());
+  auto at = [&](int c) { return line[static_cast<std::size_t>(c - 1)]; };
+  auto space = [&](int c) { return at(c) == ' ' || at(c) == '\t'; };
+  int k = 1;
+  for (int t = 0; t < n; ++t) {
+    int start = k, ltok = 0;
+    if (k <= len) {
+      while (k < len && space(k)) ++k;
+      start = k;
+      while (k < len && !space(k) && at(k) != ',') ++k;
+      ltok = k - start;
+    }
+    ++k;
     int ierr = 0;
-    v[k] = PRSRFLD(token, ltok, ierr);
-    if (ierr != 0) return false;
+    v[t] = PRSREAL(line, start, ltok, 0, 0.0f, ierr);
+    if (ierr != 0) return t;
   }
-  return true;
+  return n;
+}
+
+// The first n (at most 3) numbers of a fetched record, read once for the point and for the width
+// of the point before it. False when one is not a number.
+bool record_numbers(CachedRecord& r, int n, float* v) {
+  if (r.tried < n) {
+    r.good = free_numbers(r.text, n, r.v);
+    r.tried = n;
+  }
+  for (int k = 0; k < n; ++k) v[k] = r.v[k];
+  return r.good >= n;
 }
 
 int points_per_record(const std::string& type) {
@@ -76,7 +133,8 @@ int points_per_record(const std::string& type) {
   return 10;
 }
 
-bool decode(const std::string& type, const std::string& text) {
+bool decode(const std::string& type, CachedRecord& r) {
+  const std::string& text = r.text;
   InList in;
   if (type == "ESD ") {
     for (int k = 0; k < 5; ++k) {
@@ -95,7 +153,7 @@ bool decode(const std::string& type, const std::string& text) {
   }
   if (type == "FXY " || type == "FXYE") {
     float v[3] = {0.0f, 0.0f, 0.0f};
-    if (!free_numbers(text, type == "FXYE" ? 3 : 2, v)) return false;
+    if (!record_numbers(r, type == "FXYE" ? 3 : 2, v)) return false;
     ps.a[0] = v[0];
     ps.c[0] = v[1];
     ps.s[0] = v[2];
@@ -110,7 +168,7 @@ bool decode(const std::string& type, const std::string& text) {
 
 // Position of the first point of record n, when that record holds a number there.
 bool next_position(int unit, const std::string& type, int n, float& x) {
-  const CachedRecord& r = fetch(unit, n);
+  CachedRecord& r = fetch(unit, n);
   if (r.status != IO_OK) return false;
   if (type == "ALT ") {
     float f = 0.0f;
@@ -118,7 +176,11 @@ bool next_position(int unit, const std::string& type, int n, float& x) {
     x = f / 32.0f;
     return true;
   }
-  return free_numbers(r.text, 1, &x);
+  // All the numbers of its point, for its turn; only the position for this one.
+  float v[3];
+  record_numbers(r, type == "FXYE" ? 3 : 2, v);
+  x = v[0];
+  return r.good >= 1;
 }
 
 }  // namespace
@@ -134,9 +196,9 @@ void RDRAWPT(int IRAW, const std::string& TYPE, int IREC0, int I, float& X, floa
   int recno = IREC0 + (I - 1) / per;
   int slot = (I - 1) % per;
   if (ps.unit != IRAW || ps.recno != recno || ps.type != type) {
-    const CachedRecord& r = fetch(IRAW, recno);
+    CachedRecord& r = fetch(IRAW, recno);
     int status = r.status;
-    if (status == IO_OK && !decode(type, r.text)) status = IO_ERR;
+    if (status == IO_OK && !decode(type, r)) status = IO_ERR;
     if (status != IO_OK) {
       unit_write(6, "(A,I5)", " The record requested was ", recno);
       STPIOERR(status, IRAW);

@@ -170,25 +170,35 @@ void STARTISAM(int iunit) {
     stop_error("Halt in STARTISAM");
   }
   IsamSlot& sl = ISAMCOM.slot[s];
-  if (sl.KEYS.size() != ISAM_MAXREC) {
-    sl.KEYS.resize(ISAM_MAXREC, std::string(KEYED_KEY, ' '));
-    sl.RECNO.resize(ISAM_MAXREC, 0);
-    sl.INDX.resize(ISAM_MAXREC, 0);
-  }
+  // The tables hold the entries in use, no more: an earlier file's go, and WRITEXP makes room
+  // for each record it adds.
+  sl.KEYS.resize(0);
+  sl.RECNO.resize(0);
+  sl.INDX.resize(0);
+  const int onfile = unit_nrec(iunit);
+  const std::size_t expect = static_cast<std::size_t>(std::clamp(onfile, 0, ISAM_MAXREC));
+  sl.KEYS.vec().reserve(expect);
+  sl.RECNO.vec().reserve(expect);
+  sl.INDX.vec().reserve(expect);
   Lookup& lk = lookups[s];
-  lk.pos.assign(ISAM_MAXREC + 1, 0);
   lk.live.clear();
   lk.mapped = false;
   sl.UNITS = iunit;
   sl.ICUR = 0;
 
   // The keys are read a block of records at a time; the file ends at the first short block.
+  // A block asks for no more than the records the file has, and one more.
   constexpr int BLOCK = 2048;
   int n = 0;
   std::string data;
   for (;;) {
-    if (int rc = unit_read_recs(iunit, n + 1, BLOCK, data); rc != IO_OK) STPIOERR(rc, iunit);
+    const int want = std::clamp(onfile - n + 1, 1, BLOCK);
+    if (int rc = unit_read_recs(iunit, n + 1, want, data); rc != IO_OK) STPIOERR(rc, iunit);
     const int got = static_cast<int>(data.size() / KEYED_RECL);
+    const int room = std::min(n + got, ISAM_MAXREC);
+    sl.KEYS.resize(room);
+    sl.RECNO.resize(room);
+    sl.INDX.resize(room);
     for (int i = 0; i < got; ++i) {
       if (n == ISAM_MAXREC) {
         sl.UNITS = 0;
@@ -202,12 +212,13 @@ void STARTISAM(int iunit) {
       sl.KEYS[n] = is_blank(key) ? DELETED_KEY : key;
       sl.RECNO[n] = n;
     }
-    if (got < BLOCK) break;
+    if (got < want) break;
   }
   if (const long long tail = unit_file_size(iunit) % KEYED_RECL; tail > 0)
     not_keyed_records(iunit, "its last " + std::to_string(tail) + " bytes are no whole record");
   sl.NPHYS = n;
   SORTKEY(sl.KEYS, sl.INDX, n);
+  lk.pos.assign(static_cast<std::size_t>(n) + 1, 0);
   sl.NREC = n;
   while (sl.NREC > 0 && sl.KEYS[sl.INDX[sl.NREC]] == DELETED_KEY) --sl.NREC;
   for (int p = 1; p <= sl.NREC; ++p) lk.pos[static_cast<std::size_t>(sl.INDX[p])] = p;
@@ -326,6 +337,12 @@ int write_keyed_status(int iunit, std::string_view keyin, std::string_view value
   ++sl.NPHYS;
   ++sl.NREC;
   const int e = sl.NPHYS;
+  if (sl.KEYS.size() < e) {
+    sl.KEYS.resize(e);
+    sl.RECNO.resize(e);
+    sl.INDX.resize(e);
+    lk.pos.resize(static_cast<std::size_t>(e) + 1, 0);
+  }
   sl.KEYS[e] = key;
   sl.RECNO[e] = e;
   // The new entry goes after the last entry of the list whose key is not above it.

@@ -2,7 +2,10 @@
 // instrument set both found, or with none selected (IBANK 0), so no command works on half a bank.
 #include "programs/tanquil/tanquil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
 
 #include "lib/base/layout.h"
 #include "lib/base/stop.h"
@@ -155,6 +158,19 @@ void prepare_bank(TanquilRun& t) {
   CALCINCW(t.ITYP, t.COEF, t.TMIN, t.TMAX, t.NCHAN, t.X, t.WINC);
 }
 
+// The bank IBANK into X, Y and VAR, each as long as the bank. It is read into room for the most
+// points a bank may have, which nothing clears: only the points read are written and kept.
+void read_bank(TanquilRun& t, int& ierr) {
+  static const std::unique_ptr<float[]> room = std::make_unique_for_overwrite<float[]>(3 * std::size_t{MAXRAWPTS});
+  const std::span<float> x(room.get(), MAXRAWPTS), y(room.get() + MAXRAWPTS, MAXRAWPTS),
+      var(room.get() + 2 * std::size_t{MAXRAWPTS}, MAXRAWPTS);
+  RDRAWHST(t.IRAW, t.IBANK, t.HTYPE, t.PTITLE[0], t.NCHAN, x, y, 1, var, ierr);
+  const std::size_t n = ierr == 0 ? static_cast<std::size_t>(std::clamp(t.NCHAN, 0, MAXRAWPTS)) : 0;
+  t.X.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
+  t.Y.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+  t.VAR.assign(var.begin(), var.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
 bool bank_selected(const TanquilRun& t, std::string_view what) {
   if (t.IBANK != 0) return true;
   say(" No histogram selected for " + std::string(what) + " - ERROR");
@@ -221,11 +237,8 @@ void tanquil_bank(TanquilRun& t) {
       break;
     }
     say(" Reading histogram - please wait");
-    t.X.resize(MAXRAWPTS);
-    t.Y.resize(MAXRAWPTS);
-    t.VAR.resize(MAXRAWPTS);
     int ierr = 0;
-    RDRAWHST(t.IRAW, t.IBANK, t.HTYPE, t.PTITLE[0], t.NCHAN, t.X, t.Y, 1, t.VAR, ierr);
+    read_bank(t, ierr);
     if (ierr != 0) {
       say(" " + t.WHAT + " not found - try again");
       t.MODE = 0;

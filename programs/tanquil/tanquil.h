@@ -36,7 +36,7 @@ struct TanquilRun {
   float TMIN = 0, TMAX = 0;
   Fixed1<float, 12> COEF;
 
-  // The bank: NCHAN points (element i-1 is point i), capacity MAXRAWPTS each.
+  // The bank: NCHAN points (element i-1 is point i), at most MAXRAWPTS.
   int NCHAN = 0;
   std::vector<float> X, Y, VAR;
   // Per point of the bank: converted positions and intensities, incident-spectrum weights.

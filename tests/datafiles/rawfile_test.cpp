@@ -207,6 +207,31 @@ TEST_F(RawFile, ZeroWidthIsNotDividedBy) {
   EXPECT_EQ(out, " *** WARNING -     1 points of zero width: their intensities are per channel ***\n");
 }
 
+// A bank of more records than one read of the file takes: every point and width as written,
+// also where a width comes from the first record of the next read.
+TEST_F(RawFile, LongBankReadsEveryPointAndWidth) {
+  constexpr int N = 700;
+  for (const std::string type : {"FXY", "FXYE"}) {
+    SCOPED_TRACE(type);
+    std::vector<std::string> recs = {"Long", "BANK 1 700 700 CONS 0 0 0 0 " + type};
+    std::vector<float> x(N + 1);
+    x[0] = 1000.0f;
+    for (int i = 0; i < N; ++i) {
+      x[i + 1] = x[i] + static_cast<float>(i % 7 + 1);
+      recs.push_back(layout_write("(F8.0,2I4)", x[i], 10 + i % 13, 1 + i % 3));
+    }
+    std::vector<Point> want;
+    for (int i = 0; i < N; ++i) {
+      const float step = x[i < N - 1 ? i + 1 : i] - x[i < N - 1 ? i : i - 1];
+      const float y = static_cast<float>(10 + i % 13), s = static_cast<float>(1 + i % 3);
+      want.push_back({x[i], y / step, (type == "FXYE" ? s * s : y) / (step * step)});
+    }
+    const int unit = open(recs, Form::Rec82, type + ".gsa");
+    expect_points(read_bank(unit, 1, "PNTR", N), want, type);
+    unit_close(unit);
+  }
+}
+
 TEST_F(RawFile, SizeDecidesTheRecordForm) {
   // 3280 bytes: 40 records of 82 and 41 of 80; the 82-byte form wins
   std::vector<std::string> recs(40, "x");

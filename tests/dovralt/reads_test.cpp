@@ -66,7 +66,7 @@ TEST(DovraltReads, AReadErrorInTheRawFileStopsTheRun) {
     int when;
   } cases[] = {{"text, as it is copied", text, "read", 3},
                {"82-byte records, as their form is checked", crlf_records(raw), "pread64", 2},
-               {"82-byte records, among the points", crlf_records(raw), "pread64", 40}};
+               {"82-byte records, among the points", crlf_records(raw), "pread64", 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Experiment e({{"data.raw", c.data}, {"inst.prm", inst}});
