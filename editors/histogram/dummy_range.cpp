@@ -131,7 +131,7 @@ int log_steps(float tmin, float tmax, const std::string& smin, const std::string
     float step = 0.0f, pos0 = 0.0f;
     SETBIN("SLOG", coef, 0, ierr);
     if (ierr != 0) continue;
-    FNDCHAN(end * 1000.0f, n, step, pos0, iout);
+    FNDCHAN(typed_position(end, 1000.0f), n, step, pos0, iout);
     // A channel number too large for an integer is reported by the search as outside.
     if (iout != 0 || n > MAXCHAN) {
       too_many();

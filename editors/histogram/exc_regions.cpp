@@ -31,7 +31,7 @@ bool read_exc_count(int iexp, const std::string& hst, int& n) {
   return false;
 }
 
-void write_first_channel(int iexp, const std::string& hst, float pos) {
+void write_first_channel(int iexp, const std::string& hst, double pos) {
   if (is_blank(RAWBIN.BINTYP) || !std::isfinite(pos)) return;
   int ichan = 0, iout = 0;
   float step = 0.0f, pos0 = 0.0f;

@@ -22,6 +22,6 @@ bool read_exc_count(int iexp, const std::string& hst, int& n);
 // leaves no channel unused, one past the last point all of them: never more than the channels
 // in the spectrum (field 5). Nothing is written without a binning or for a position that is no
 // number.
-void write_first_channel(int iexp, const std::string& hst, float pos);
+void write_first_channel(int iexp, const std::string& hst, double pos);
 
 }  // namespace vorn

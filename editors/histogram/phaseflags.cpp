@@ -11,6 +11,7 @@
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
+#include "lib/datafiles/binning.h"
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/defaults.h"
 #include "lib/expfile/expfile.h"
@@ -338,7 +339,7 @@ void EDTEXC(int IEXP, int IHST, std::string_view HTYPE) {
         break;
       }
       case 'X':
-        if (r.type == 'C') write_first_channel(r.iexp, r.hst, r.hi[1] * 100.0f);
+        if (r.type == 'C') write_first_channel(r.iexp, r.hst, typed_position(r.hi[1], 100.0f));
         return;
       default: break;
     }

@@ -17,6 +17,7 @@
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
+#include "lib/datafiles/binning.h"
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/expfile.h"
 #include "lib/numeric/numeric.h"
@@ -335,7 +336,7 @@ void SETDMIN(std::string_view CMD, int IEXP, int IHST, std::string_view HTYPE) {
   write_fields(IEXP, hst + " NREF ", "(I5,F10.4,A)", count, lim.d, field);
   if (type[3] != 'D' && (type[2] == 'T' || type[2] == 'C' || type[2] == 'E'))
     boundary_regions(IEXP, hst, type[2], lim, tmin, tmax);
-  if (type[2] == 'T') write_first_channel(IEXP, hst, lim.axis * 1000.0f);
+  if (type[2] == 'T') write_first_channel(IEXP, hst, typed_position(lim.axis, 1000.0f));
   if (SC > 0.0f) magnetic_limit(IEXP, hst, type[2], lim.d, count, lam1, SC, SD);
 }
 

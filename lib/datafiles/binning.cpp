@@ -3,9 +3,11 @@
 // placed gives IOUT = 1 instead of a division by zero or an undefined conversion.
 #include "lib/datafiles/binning.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "lib/base/text.h"
 #include "lib/base/units.h"
@@ -223,6 +225,12 @@ void CHANPOS(int I, float& POS, float& STEP, int& IOUT) {
   } else {
     IOUT = 1;
   }
+}
+
+double typed_position(float X, float SCALE) {
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, X);
+  return std::strtod(std::string(text, r.ptr).c_str(), nullptr) * static_cast<double>(SCALE);
 }
 
 void FNDCHAN(double POSD, int& ICHAN, float& STEP, float& POS0, int& IOUT) {

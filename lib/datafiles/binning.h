@@ -35,5 +35,10 @@ void CHANPOS(int I, float& POS, float& STEP, int& IOUT);
 // Channel holding position POS, its width and (table types, linear RALF) where it begins.
 // A NaN position has no channel (IOUT 1, ICHAN 0).
 void FNDCHAN(double POS, int& ICHAN, float& STEP, float& POS0, int& IOUT);
+// The position FNDCHAN is given for a position X typed (or shown) in units SCALE times larger
+// than the raw file's: the shortest decimal that reads back as X, times SCALE, in double. Clock
+// counts pass 2^24 on long scans, where a float product of 38.94 and 100 lies below the channel
+// that 38.94 begins.
+double typed_position(float X, float SCALE);
 
 }  // namespace vorn

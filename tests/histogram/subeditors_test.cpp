@@ -329,6 +329,24 @@ TEST_F(Sub, ExcludedRegionsSetTheFirstChannelOfConstantWavelength) {
   EXPECT_EQ(exp.value("HST  1 CHANS"), chans);
 }
 
+// A long 0.02-degree scan, whose clock counts pass 2^24: the typed end of region 1 begins its
+// own channel, never the one before it.
+TEST_F(Sub, TypedLimitOnALongScanTakesItsOwnChannel) {
+  ASSERT_NO_FATAL_FAILURE(test::constant_binning(2000.0f, 2.0f, 4000));  // 20 to 99.98 degrees
+  const struct {
+    const char* limit;
+    const char* first;
+  } cases[] = {{"20.02", "         2"}, {"38.94", "       948"}, {"40.1", "      1006"}, {"99.98", "      4000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    OpenExperiment exp(file_of({rec("HST  1 NEXC ", "    2"), rec("HST  1EXC  1", region(0, 5)),
+                                rec("HST  1EXC  2", region(150, 1000)),
+                                rec("HST  1 CHANS", "         0         1         0     12345      4000")}));
+    run("C 1 0 " + std::string(c.limit) + "\nX\n", [&] { EDTEXC(OpenExperiment::UNIT, 1, "PNC "); });
+    EXPECT_EQ(exp.value("HST  1 CHANS").substr(0, 10), c.first);
+  }
+}
+
 // ---- fixed background ----
 
 const std::string NFXB = "HST  1 NFXB ";

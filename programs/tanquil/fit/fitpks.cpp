@@ -3,9 +3,7 @@
 // background and the peaks stay from one R command to the next; the profile function is read
 // again from the bank's instrument set at every entry.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,21 +84,11 @@ float dspacing(const Bank& b, float pos) {
   return dspacing(b, pos, dder);
 }
 
-// The decimal number a position stands for (what the user typed, or the shortest decimal
-// that reads back as the same float), in double precision.
-double decimal_value(float pos) {
-  char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, pos);
-  return std::strtod(std::string(text, r.ptr).c_str(), nullptr);
-}
-
-// Channel of a position; one outside the bank stays outside, so that it marks no point.
-// The product is formed in double from the decimal the position stands for: clock counts
-// pass 2^24, where a float product of 38.94 lands in the channel of 38.92.
+// Channel of a position as typed; one outside the bank stays outside, so that it marks no point.
 int channel_of(const Bank& b, float pos) {
   int ich = 1, iout = 0;
   float step = 0.0f, pos0 = 0.0f;
-  FNDCHAN(decimal_value(pos) * static_cast<double>(b.RAWSCALE), ich, step, pos0, iout);
+  FNDCHAN(typed_position(pos, b.RAWSCALE), ich, step, pos0, iout);
   return ich;
 }
 
