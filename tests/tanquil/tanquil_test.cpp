@@ -130,6 +130,13 @@ TEST(Tanquil, BundledDemoLeavesPlotAndTable) {
   EXPECT_EQ(r.err, STOPPED);
   EXPECT_EQ(test::lines(test::read_file(dir.file("silicon.txt"))).size(), 2002u);
   EXPECT_EQ(test::lines(test::read_file(dir.file("TANQUIL.PS"))).back(), "%%Trailer");
+  // The second fit converges by its fifth cycle: the rest add no halving lines, and the
+  // answers are those of the converged fit.
+  EXPECT_FALSE(has(r.out, "Shifts raised CHISQ")) << r.out;
+  EXPECT_TRUE(has(r.out, " Cycle  10 RP=   1.21     RPW=   2.51     CHISQ=   1.17     DAMP= 0.9000\n Parameters updated\n"))
+      << r.out;
+  EXPECT_TRUE(has(test::read_file(dir.file("silicon.lst")),
+                  " Value       28.4427     100388.     2.21565     4.03923     3.19940    \n"));
 }
 
 TEST(Tanquil, ToggleMessagesByKindOfData) {

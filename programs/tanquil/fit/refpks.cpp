@@ -466,6 +466,13 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     const int gone = peak_leaving_range(q, PAR, trial);
     if (gone > 0) unit_write(6, "(A,I3,A)", " Shifts took peak", gone, " out of the fitted range");
     // Else the shifts, halved while they raise the weighted residual (beyond its rounding).
+    // Shifts all under a twentieth of their esds are those of a converged fit, which the data
+    // cannot tell from none: a rise they give of less than a tenth of CHISQ (what a third of an
+    // esd costs) is the rounding of the calculated pattern (a float position moves by whole
+    // steps), so smaller shifts are tried without a word.
+    bool converged = true;
+    for (std::size_t v = 0; v < nv; ++v)
+      if (!(std::fabs(shift[v]) < 0.05 * static_cast<double>(esd(static_cast<int>(v))))) converged = false;
     bool better = false;
     double f = 1.0;
     for (int t = 0; t <= HALVINGS && !better && gone == 0; ++t, f *= 0.5) {
@@ -483,7 +490,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
         cur = tried;
         std::swap(ycur, ytry);
         moved = true;
-      } else {
+      } else if (!converged || tried.wd2 - cur.wd2 >= 0.1 * static_cast<double>(CHISQ)) {
         const float chisq = static_cast<float>(tried.wd2 / static_cast<double>(NPTS - NV));
         unit_write(6, "(A,G10.3,A)", " Shifts raised CHISQ to", chisq, t < HALVINGS ? " - halved" : "");
       }
