@@ -366,6 +366,22 @@ TEST(PreparedShape, GivesExactlyWhatCalcprofGives) {
       EXPECT_EQ(p1, p2) << dx;
       for (int k = 0; k < 10; ++k) EXPECT_EQ(d1[k], d2[k]) << dx << " " << k;
     }
+    // A run of points at once: longer than the shapes' own runs, and out to where the Gaussian
+    // part is cut.
+    constexpr int N = 150;
+    float xp[N], dxs[N], pr[N], dr[N][10];
+    for (int i = 0; i < N; ++i) {
+      const float x = c.par[0] - 3.0f + 0.04f * static_cast<float>(i);
+      xp[i] = 100.0f * x;
+      dxs[i] = x - prepared[0];
+    }
+    shape.at_points(N, xp, dxs, pr, dr);
+    for (int i = 0; i < N; ++i) {
+      float p2 = 0.0f, d2[10];
+      CALCPROF(c.htype, xp[i], c.ptype, direct, dxs[i], p2, d2);
+      EXPECT_EQ(pr[i], p2) << i;
+      for (int k = 0; k < 10; ++k) EXPECT_EQ(dr[i][k], d2[k]) << i << " " << k;
+    }
     for (int k = 0; k < 10; ++k) EXPECT_EQ(prepared[k], direct[k]) << k;  // the same floors
   }
 }

@@ -8,6 +8,7 @@
 // lower the residual leaves everything as it was. A pass sums the points in blocks, each block
 // apart and then added to the totals in block order.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@ namespace vorn {
 namespace {
 
 constexpr int BLOCK = 256;   // points summed apart before joining the totals, in this order
+constexpr int CHUNK = 64;    // points whose profiles are computed together, peak by peak
 constexpr int HALVINGS = 4;  // smaller shifts tried when a cycle's shifts raise the residual
 
 // A refined peak parameter: place k of peak p is variable v (0-based).
@@ -82,6 +84,10 @@ struct BlockSums {
   std::vector<double> A, B;
   std::vector<double> der;
   std::vector<std::size_t> idx;
+  // The profiles of a chunk of points: value and derivatives of peak p (and of its Ka2 partner)
+  // at point i of the chunk are at [2 (p - 1) + partner][i].
+  std::vector<std::array<float, CHUNK>> prof;
+  std::vector<std::array<float[MAXPKPAR], CHUNK>> deriv;
 };
 
 // A point whose derivatives are all non-zero: whole rows, run in the widest vector registers
@@ -113,9 +119,31 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
   std::vector<double>& B = bs.B;
   std::fill(A.begin(), A.end(), 0.0);
   std::fill(B.begin(), B.end(), 0.0);
-  float deriv[MAXPKPAR], deriv2[MAXPKPAR];
   const float x1 = q.XF[1];
+  float xp[CHUNK], dx[CHUNK];
   for (int i = first; i <= last; ++i) {
+    const int c = (i - first) % CHUNK;
+    if (c == 0) {
+      // The profiles of every peak at the chunk's points, in the order the points take them.
+      const int n = std::min(CHUNK, last - i + 1);
+      for (int j = 0; j < n; ++j) xp[j] = 100.0f * q.XF[i + j];
+      for (int p = 1; p <= q.NPEAK; ++p)
+        for (int partner = 0; partner <= (q.ka2 ? 1 : 0); ++partner) {
+          const float pos = partner == 0 ? PAR[p][1] : P2[static_cast<std::size_t>(p - 1)];
+          for (int j = 0; j < n; ++j) dx[j] = q.XF[i + j] - pos;
+          const std::size_t at = static_cast<std::size_t>(2 * (p - 1) + partner);
+          float* value = bs.prof[at].data();
+          float(*d)[MAXPKPAR] = bs.deriv[at].data();
+          if (!shapes.empty()) {
+            shapes[static_cast<std::size_t>(p - 1)].at_points(n, xp, dx, value, d);
+          } else {
+            for (int j = 0; j < n; ++j) {
+              PeakPar copy = PAR[p];  // the routine may write it; its floors were written back before
+              q.prof(q.HTYPE, xp[j], q.PTYPE, &copy[1], dx[j], value[j], d[j]);
+            }
+          }
+        }
+    }
     const float x = q.XF[i];
     float ycal = 0.0f;
     float h = 1.0f;
@@ -125,19 +153,10 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
       if (q.refbkg) der[static_cast<std::size_t>(k - 1)] = h;
     }
     for (int p = 1; p <= q.NPEAK; ++p) {
-      const PeakPar& par = PAR[p];
-      const float inten = par[2];
-      const PeakShape* shape = shapes.empty() ? nullptr : &shapes[static_cast<std::size_t>(p - 1)];
-      auto profile = [&](float dx, float& value, float* d) {
-        if (shape) {
-          shape->at(100.0f * x, dx, value, d);
-        } else {
-          PeakPar copy = par;  // the routine may write it; its floors were written back before
-          q.prof(q.HTYPE, 100.0f * x, q.PTYPE, &copy[1], dx, value, d);
-        }
-      };
-      float PROF = 0.0f;
-      profile(x - par[1], PROF, deriv);
+      const float inten = PAR[p][2];
+      const std::size_t at = static_cast<std::size_t>(2 * (p - 1));
+      const float PROF = bs.prof[at][static_cast<std::size_t>(c)];
+      const float* deriv = bs.deriv[at][static_cast<std::size_t>(c)];
       ycal += PROF * inten;
       const std::vector<PeakVar>& vars = q.pvars[static_cast<std::size_t>(p - 1)];
       if (!q.ka2) {
@@ -145,8 +164,8 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
           der[static_cast<std::size_t>(pv.v)] = pv.k == 2 ? deriv[1] : deriv[pv.k - 1] * inten;
         continue;
       }
-      float PROF2 = 0.0f;
-      profile(x - P2[static_cast<std::size_t>(p - 1)], PROF2, deriv2);
+      const float PROF2 = bs.prof[at + 1][static_cast<std::size_t>(c)];
+      const float* deriv2 = bs.deriv[at + 1][static_cast<std::size_t>(c)];
       ycal += PROF2 * q.KRATIO * inten;
       for (const PeakVar& pv : vars) {
         const float d1 = pv.k == 2 ? deriv[1] : deriv[pv.k - 1] * inten;
@@ -219,6 +238,8 @@ bool pass(const Problem& q, PeakTable& PAR, const BkgTerms& BKG, std::vector<flo
   bs.B.resize(normal ? nv : 0);
   bs.der.resize(nv);
   bs.idx.resize(nv);
+  bs.prof.resize(2 * static_cast<std::size_t>(q.NPEAK));
+  bs.deriv.resize(2 * static_cast<std::size_t>(q.NPEAK));
   for (int first = 1; first <= q.NPTS; first += BLOCK) {
     pass_block(q, PAR, BKG, P2, shapes, normal, first, std::min(q.NPTS, first + BLOCK - 1), YC, bs);
     sums.add(bs.sums);

@@ -195,6 +195,82 @@ void CALCPVAS_MIXED(double DX, double ASY, const PvWidths& pw, double GAM, doubl
   DGAM = sg * r;
 }
 
+// Each point's operations are its own, so running them across points in wider registers gives
+// the same numbers.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+bool pv_symmetric_points(int N, const double* DX, const PvWidths& pw, double GAM, double* PROF, double (*DER)[4]) {
+  const double F = GFWHM * pw.s + std::max(GAM, 0.0);
+  const WidthMix& m = pw.m;
+  const double G = m.G, eta = m.eta;
+  if (!(F > 0) || !(std::abs(G) > 5e-6)) return false;
+  // pv_at, CALCLORZ and the three nodes of CALCPVAS_MIXED, written out for whole rows of points:
+  // what depends on the widths only is formed once, each operation as it is written there.
+  const double GG = G * G, twoG = 2.0 * G, twoGG = 2.0 * G * G, v = (G / GFWHM) * (G / GFWHM), twov = 2.0 * v,
+               GS = G * SQRT2PI, ceta = 1.0 - eta, twos = 2.0 * pw.s;
+  constexpr int CH = 64;
+  // Per point: the Gaussian's exponent before and after it is cut at -20, its exp, then the
+  // Gaussian's derivatives as if uncut, chosen after (so that no operation waits on the cut).
+  double uraw[CH], u[CH], e[CH], gx[CH], gg[CH];
+  for (int first = 0; first < N; first += CH) {
+    const int n = std::min(CH, N - first);
+    const double* dx = DX + first;
+    for (int i = 0; i < n; ++i) {
+      const double x = dx[i] + 0.0 * 0.0;
+      uraw[i] = -x * x / twov;
+      u[i] = std::max(uraw[i], -20.0);
+    }
+    for (int i = 0; i < n; ++i) e[i] = std::exp(u[i]);
+    for (int i = 0; i < n; ++i) {
+      const double x = dx[i] + 0.0 * 0.0;
+      const double Ga = e[i] * GFWHM / GS;
+      gx[i] = -Ga * x / v;
+      gg[i] = Ga * (-2.0 * u[i] / G);
+    }
+    for (int i = 0; i < n; ++i) {
+      const double x = dx[i] + 0.0 * 0.0;
+      const bool cut = uraw[i] < -20.0;
+      const double Q = GG + 4.0 * x * x;
+      const double L = twoG / (PI * Q);
+      const double dL_dx = -8.0 * x * L / Q;
+      const double dL_dG = (8.0 * x * x - twoGG) / (PI * Q * Q);
+      const double Ga = e[i] * GFWHM / GS;
+      const double dGa_dx = cut ? 0.0 : gx[i];
+      const double dGa_dG = -Ga / G + (cut ? 0.0 : gg[i]);
+      const double P = eta * L + ceta * Ga;
+      const double Pd = eta * dL_dx + ceta * dGa_dx;
+      const double dP_dG = eta * dL_dG + ceta * dGa_dG, dP_deta = L - Ga;
+      const double Ps = (dP_dG * m.dG_dGg + dP_deta * m.deta_dGg) * GFWHM / twos;
+      const double Pg = dP_dG * m.dG_dGl + dP_deta * m.deta_dGl;
+      double sp = 0, sd = 0, sa = 0, ss = 0, sg = 0;
+      sp += 1.0 * P;
+      sd += 1.0 * Pd;
+      sa += 1.0 * Pd * 0.0;
+      ss += 1.0 * Ps;
+      sg += 1.0 * Pg;
+      sp += 4.0 * P;
+      sd += 4.0 * Pd;
+      sa += 4.0 * Pd * 0.25;
+      ss += 4.0 * Ps;
+      sg += 4.0 * Pg;
+      sp += 1.0 * P;
+      sd += 1.0 * Pd;
+      sa += 1.0 * Pd * 1.0;
+      ss += 1.0 * Ps;
+      sg += 1.0 * Pg;
+      const double r = 1.0 / 6.0;
+      PROF[first + i] = sp * r;
+      DER[first + i][0] = -sd * r;
+      DER[first + i][1] = sa * r;
+      DER[first + i][2] = ss * r;
+      DER[first + i][3] = sg * r;
+    }
+  }
+  return true;
+}
+
 void CALCGLEG(double X1, double X2, int N, double* XNODE, double* WNODE) {
   const double xm = 0.5 * (X2 + X1), xl = 0.5 * (X2 - X1);
   // Legendre polynomial of degree N and its derivative at z.

@@ -1,6 +1,7 @@
 // CALCPROF: picks the shape by kind and profile type and converts the position unit.
 #include "programs/tanquil/profiles/profiles.h"
 
+#include <algorithm>
 #include <new>
 
 #include "lib/base/units.h"
@@ -132,6 +133,31 @@ void PeakShape::at(float XP, float DX, float& PROF, float DERIV[10]) const {
   }
   PROF = static_cast<float>(prof);
   for (int i = 0; i < 10; ++i) DERIV[i] = static_cast<float>(deriv[i]);
+}
+
+void PeakShape::at_points(int N, const float* XP, const float* DX, float* PROF, float (*DERIV)[10]) const {
+  constexpr int CH = 64;
+  for (int first = 0; first < N; first += CH) {
+    const int n = std::min(CH, N - first);
+    // A pseudo-Voigt without asymmetry: at()'s steps for the whole run of points.
+    if (mixed_ && par_[2] == 0) {
+      double dx[CH], prof[CH], der[CH][4];
+      for (int i = 0; i < n; ++i) dx[i] = 100.0 * static_cast<double>(DX[first + i]);
+      const PvWidths& w = *std::launder(reinterpret_cast<const PvWidths*>(mix_));
+      if (pv_symmetric_points(n, dx, w, par_[4], prof, der)) {
+        for (int i = 0; i < n; ++i) {
+          float* d = DERIV[first + i];
+          PROF[first + i] = static_cast<float>(prof[i]);
+          d[0] = static_cast<float>(der[i][0] * 100.0);
+          d[1] = PROF[first + i];
+          for (int k = 0; k < 3; ++k) d[k + 2] = static_cast<float>(der[i][k + 1]);
+          for (int k = 5; k < 10; ++k) d[k] = 0.0f;
+        }
+        continue;
+      }
+    }
+    for (int i = first; i < first + n; ++i) at(XP[i], DX[i], PROF[i], DERIV[i]);
+  }
 }
 
 }  // namespace vorn

@@ -29,6 +29,8 @@ class PeakShape {
  public:
   bool prepare(std::string_view HTYPE, int PTYPE, float PAR[10]);
   void at(float XP, float DX, float& PROF, float DERIV[10]) const;
+  // at() for the N points XP[i], DX[i] into PROF[i] and DERIV[i].
+  void at_points(int N, const float* XP, const float* DX, float* PROF, float (*DERIV)[10]) const;
 
  private:
   char htype_[4] = {' ', ' ', ' ', ' '};

@@ -53,6 +53,11 @@ void CALCPVAS(double DX, double ASY, double SIG, double GAM, double& PROF, doubl
 // CALCPVAS with the widths of SIG and GAM already mixed (pv_widths).
 void CALCPVAS_MIXED(double DX, double ASY, const PvWidths& W, double GAM, double& PROF, double& DPOS, double& DASY,
                     double& DSIG, double& DGAM);
+// CALCPVAS_MIXED without asymmetry at N points DX[i] at once, for widths whose total FWHM
+// and Lorentzian width are both above CALCLORZ's floor (false, with nothing done, otherwise):
+// the same numbers, in the same order of operations, with the work of a point's divisions run
+// across points. Results per point: PROF[i] and DER[i][0..3] = DPOS, DASY, DSIG, DGAM.
+bool pv_symmetric_points(int N, const double* DX, const PvWidths& W, double GAM, double* PROF, double (*DER)[4]);
 // XP: the point's 2-theta x 100; SL, HL: sample and detector half-heights over the radius.
 void CALCPVAX(double DX, double XP, double SL, double HL, double SIG, double GAM, double& PROF, double& DPOS,
               double& DSL, double& DHL, double& DSIG, double& DGAM);
