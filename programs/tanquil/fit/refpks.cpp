@@ -84,26 +84,56 @@ struct BlockSums {
   std::vector<double> A, B;
   std::vector<double> der;
   std::vector<std::size_t> idx;
+  // Points waiting to be added in whole rows: their derivatives, weights and residuals.
+  std::vector<double> rows, rows_w, rows_r;
+  int waiting = 0;
   // The profiles of a chunk of points: value and derivatives of peak p (and of its Ka2 partner)
   // at point i of the chunk are at [2 (p - 1) + partner][i].
   std::vector<std::array<float, CHUNK>> prof;
   std::vector<std::array<float[MAXPKPAR], CHUNK>> deriv;
 };
 
-// A point whose derivatives are all non-zero: whole rows, run in the widest vector registers
-// the processor has (each element is still one product and one sum, so the sums are the same).
+constexpr int ROWPTS = 8;  // points whose derivatives are all non-zero, added to the rows together
+
+// Such points, ROWPTS of them (der[k][0..nv-1], w[k], r[k]), in whole rows: each element takes
+// the points' products one after another in their order, as it would point by point, while it
+// stays in a register, and runs in the widest vector registers the processor has.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
     !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void add_whole_rows(std::size_t nv, const double* der, double w, double r, const std::ptrdiff_t* rowbase, double* A,
-                    double* B) {
+void add_whole_rows(std::size_t nv, const double* der, const double* w, const double* r, const std::ptrdiff_t* rowbase,
+                    double* A, double* B) {
+  for (std::size_t j = 0; j < nv; ++j) {
+    double dw[ROWPTS];
+    for (int k = 0; k < ROWPTS; ++k) dw[k] = der[static_cast<std::size_t>(k) * nv + j] * w[k];
+    double* row = A + rowbase[j];
+    for (std::size_t l = j; l < nv; ++l) {
+      double a = row[l];
+      for (int k = 0; k < ROWPTS; ++k) a += dw[k] * der[static_cast<std::size_t>(k) * nv + l];
+      row[l] = a;
+    }
+    for (int k = 0; k < ROWPTS; ++k) B[j] += dw[k] * r[k];
+  }
+}
+
+// One such point alone.
+void add_whole_row(std::size_t nv, const double* der, double w, double r, const std::ptrdiff_t* rowbase, double* A,
+                   double* B) {
   for (std::size_t j = 0; j < nv; ++j) {
     const double dw = der[j] * w;
     double* row = A + rowbase[j];
     for (std::size_t l = j; l < nv; ++l) row[l] += dw * der[l];
     B[j] += dw * r;
   }
+}
+
+// The points still waiting, one at a time, before any other point is added.
+void flush_rows(std::size_t nv, const Normal& normal, BlockSums& bs) {
+  for (int k = 0; k < bs.waiting; ++k)
+    add_whole_row(nv, bs.rows.data() + static_cast<std::size_t>(k) * nv, bs.rows_w[static_cast<std::size_t>(k)],
+                  bs.rows_r[static_cast<std::size_t>(k)], normal.rowbase.data(), bs.A.data(), bs.B.data());
+  bs.waiting = 0;
 }
 
 // Points first..last of a pass into bs (and YC), at the parameters PAR and BKG with the Ka2
@@ -186,8 +216,16 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
     for (std::size_t v = 0; v < nv; ++v)
       if (der[v] != 0.0) idx[nz++] = v;
     if (nz == nv) {
-      add_whole_rows(nv, der.data(), w, r, normal->rowbase.data(), A.data(), B.data());
+      std::copy(der.begin(), der.end(), bs.rows.begin() + static_cast<std::ptrdiff_t>(bs.waiting * nv));
+      bs.rows_w[static_cast<std::size_t>(bs.waiting)] = w;
+      bs.rows_r[static_cast<std::size_t>(bs.waiting)] = r;
+      if (++bs.waiting == ROWPTS) {
+        add_whole_rows(nv, bs.rows.data(), bs.rows_w.data(), bs.rows_r.data(), normal->rowbase.data(), A.data(),
+                       B.data());
+        bs.waiting = 0;
+      }
     } else {
+      flush_rows(nv, *normal, bs);
       for (std::size_t a = 0; a < nz; ++a) {
         const std::size_t j = idx[a];
         const double dw = der[j] * w;
@@ -197,6 +235,7 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
       }
     }
   }
+  if (normal) flush_rows(nv, *normal, bs);
   bs.sums = sums;
 }
 
@@ -238,6 +277,9 @@ bool pass(const Problem& q, PeakTable& PAR, const BkgTerms& BKG, std::vector<flo
   bs.B.resize(normal ? nv : 0);
   bs.der.resize(nv);
   bs.idx.resize(nv);
+  bs.rows.resize(ROWPTS * nv);
+  bs.rows_w.resize(ROWPTS);
+  bs.rows_r.resize(ROWPTS);
   bs.prof.resize(2 * static_cast<std::size_t>(q.NPEAK));
   bs.deriv.resize(2 * static_cast<std::size_t>(q.NPEAK));
   for (int first = 1; first <= q.NPTS; first += BLOCK) {
