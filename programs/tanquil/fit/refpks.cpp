@@ -82,7 +82,6 @@ struct Normal {
 struct BlockSums {
   Sums sums;
   std::vector<double> A, B;
-  std::vector<double> der;
   std::vector<std::size_t> idx;
   // Points waiting to be added in whole rows: their derivatives, weights and residuals.
   std::vector<double> rows, rows_w, rows_r;
@@ -142,7 +141,6 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
                 const std::vector<PeakShape>& shapes, const Normal* normal, int first, int last,
                 std::vector<float>& YC, BlockSums& bs) {
   const std::size_t nv = static_cast<std::size_t>(q.NV);
-  std::vector<double>& der = bs.der;
   std::vector<std::size_t>& idx = bs.idx;
   Sums sums;
   std::vector<double>& A = bs.A;
@@ -174,6 +172,8 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
           }
         }
     }
+    // The point's derivatives, made where they wait to go into whole rows.
+    double* der = bs.rows.data() + static_cast<std::size_t>(bs.waiting) * nv;
     const float x = q.XF[i];
     float ycal = 0.0f;
     float h = 1.0f;
@@ -212,11 +212,7 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
     sums.wd2 += w * r * r;
     if (!normal) continue;
     // Only the derivatives that are not zero take part in the sums.
-    std::size_t nz = 0;
-    for (std::size_t v = 0; v < nv; ++v)
-      if (der[v] != 0.0) idx[nz++] = v;
-    if (nz == nv) {
-      std::copy(der.begin(), der.end(), bs.rows.begin() + static_cast<std::ptrdiff_t>(bs.waiting * nv));
+    if (std::find(der, der + nv, 0.0) == der + nv) {
       bs.rows_w[static_cast<std::size_t>(bs.waiting)] = w;
       bs.rows_r[static_cast<std::size_t>(bs.waiting)] = r;
       if (++bs.waiting == ROWPTS) {
@@ -226,6 +222,9 @@ void pass_block(const Problem& q, const PeakTable& PAR, const BkgTerms& BKG, con
       }
     } else {
       flush_rows(nv, *normal, bs);
+      std::size_t nz = 0;
+      for (std::size_t v = 0; v < nv; ++v)
+        if (der[v] != 0.0) idx[nz++] = v;
       for (std::size_t a = 0; a < nz; ++a) {
         const std::size_t j = idx[a];
         const double dw = der[j] * w;
@@ -275,7 +274,6 @@ bool pass(const Problem& q, PeakTable& PAR, const BkgTerms& BKG, std::vector<flo
   BlockSums bs;
   bs.A.resize(normal ? normal->A.size() : 0);
   bs.B.resize(normal ? nv : 0);
-  bs.der.resize(nv);
   bs.idx.resize(nv);
   bs.rows.resize(ROWPTS * nv);
   bs.rows_w.resize(ROWPTS);

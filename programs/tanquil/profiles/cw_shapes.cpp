@@ -213,7 +213,7 @@ bool pv_symmetric_points(int N, const double* DX, const PvWidths& pw, double GAM
   constexpr int CH = 64;
   // Per point: the Gaussian's exponent before and after it is cut at -20, its exp, then the
   // Gaussian's derivatives as if uncut, chosen after (so that no operation waits on the cut).
-  double uraw[CH], u[CH], e[CH], gx[CH], gg[CH];
+  double uraw[CH], u[CH], e[CH], ga[CH], gx[CH], gg[CH];
   for (int first = 0; first < N; first += CH) {
     const int n = std::min(CH, N - first);
     const double* dx = DX + first;
@@ -226,6 +226,7 @@ bool pv_symmetric_points(int N, const double* DX, const PvWidths& pw, double GAM
     for (int i = 0; i < n; ++i) {
       const double x = dx[i] + 0.0 * 0.0;
       const double Ga = e[i] * GFWHM / GS;
+      ga[i] = Ga;
       gx[i] = -Ga * x / v;
       gg[i] = Ga * (-2.0 * u[i] / G);
     }
@@ -236,7 +237,7 @@ bool pv_symmetric_points(int N, const double* DX, const PvWidths& pw, double GAM
       const double L = twoG / (PI * Q);
       const double dL_dx = -8.0 * x * L / Q;
       const double dL_dG = (8.0 * x * x - twoGG) / (PI * Q * Q);
-      const double Ga = e[i] * GFWHM / GS;
+      const double Ga = ga[i];
       const double dGa_dx = cut ? 0.0 : gx[i];
       const double dGa_dG = -Ga / G + (cut ? 0.0 : gg[i]);
       const double P = eta * L + ceta * Ga;
