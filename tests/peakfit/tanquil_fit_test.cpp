@@ -85,6 +85,17 @@ TEST(TanquilFit, RefusedBackgroundOrderThenSlashGoesOn) {
   }
 }
 
+// A bank of one point has no range: M says so instead of asking for a maximum no answer meets.
+TEST(TanquilFit, OnePointBankHasNoRangeToFit) {
+  test::TempDir dir;
+  test::write_keyed(dir.file("cw.raw"),
+                    test::raw_file("one point", "cw.prm", {{"BANK 1 1 1 CONS 2000 2 0 0 FXY", "   2000.00    100.00"}}));
+  test::write_keyed(dir.file("cw.prm"), test::CW_INST);
+  const test::RunResult r = test::run_tanquil(dir, "cw.raw", "1\nR\nM 20\nX\nX\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(" *** The bank has no range of positions to fit ***"), std::string::npos) << r.out;
+}
+
 // A scan of 0.02 degrees from 20 degrees: clock counts of the range ends pass 2^24.
 TEST(TanquilFit, RangeHoldsTheTypedPoints) {
   test::TempDir dir;
@@ -100,12 +111,15 @@ TEST(TanquilFit, RangeHoldsTheTypedPoints) {
   inst.push_back("INS  1PRCF11   0.000000E+00   0.000000E+00   0.100000E+02   0.000000E+00");
   inst.push_back("INS  1PRCF12   0.000000E+00   0.000000E+00");
   test::write_keyed(dir.file("cw.prm"), inst);
-  // Out of range first (below, then above the bank's end at 59.98), then the ranges; the first
-  // position of the bank is a minimum the question accepts.
+  // Out of range first (the bank's end at 59.98 as a minimum, which leaves no maximum; below;
+  // then above the end), then the ranges; the first position of the bank is a minimum the
+  // question accepts.
   const test::RunResult r = test::run_tanquil(
       dir, "cw.raw",
-      "1\nR\nM 10\n38.94 100.5\n40.1\nI 39\nO Y\na.lst\nM 38.90 38.94\nO Y\nb.lst\nM 20 59.98\nO Y\nc.lst\nX\nX\n");
+      "1\nR\nM 59.98\n10\n38.94 100.5\n40.1\nI 39\nO Y\na.lst\nM 38.90 38.94\nO Y\nb.lst\nM 20 59.98\nO Y\nc.lst\n"
+      "X\nX\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(" Value 59.980 too large\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" Value 10.000 too small\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" Value 100.500 too large\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(" Value 20.000 too small"), std::string::npos);

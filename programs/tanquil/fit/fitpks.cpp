@@ -323,8 +323,15 @@ void cmd_insert(const Bank& b) {
 
 void cmd_range(const Bank& b) {
   const float xlo = Bank::at(b.X, 1), xhi = Bank::at(b.X, b.NCHAN);
-  // The bank's first position, which the question shows as its limit, is a minimum too.
-  ASKRLIM("Enter minimum and maximum of scan for peak fit", 1, xlo, xhi, 0, fs.XRMIN);
+  // Without two positions no maximum could lie above the minimum, and the questions would
+  // never end.
+  if (!(xlo < xhi)) {
+    say(" *** The bank has no range of positions to fit ***");
+    return;
+  }
+  // The bank's first position, which the question shows as its limit, is a minimum too; its
+  // last is not, since no maximum would then be left.
+  ASKRLIM("Enter minimum and maximum of scan for peak fit", 1, xlo, xhi, 2, fs.XRMIN);
   ASKRLIM("Enter maximum of scan for peak fit", 1, fs.XRMIN, xhi, 1, fs.XRMAX);
   fs.ICH1 = std::clamp(channel_of(b, fs.XRMIN), 1, b.NCHAN);
   fs.ICH2 = std::clamp(channel_of(b, fs.XRMAX), 1, b.NCHAN);
