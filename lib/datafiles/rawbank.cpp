@@ -93,7 +93,8 @@ struct Tokens {
 void PRSBANK(const std::string& LINE, int& IBANK, int& NCHAN, int& NREC, std::string& BINTYP,
              Array1<float>& BCOEF, int& IERR, std::string& TYPE) {
   IERR = 1;
-  Tokens tk{fit(LINE, 80), 0};
+  // One blank past the record's 80 columns: a token ending in column 80 keeps its last character.
+  Tokens tk{fit(LINE, 81), 0};
   if (cols(tk.line, 1, 4) == "BANK") {
     tk.ipos = 5;
   } else if (cols(tk.line, 1, 8) == "TIME_MAP") {

@@ -93,10 +93,11 @@ int read_fields(std::string_view layout, const InList& in, const std::string& te
 }
 
 // The leading free-format numbers of a record (80 characters), each token taken as GETTOK takes
-// it and read in place: how many of the first n are numbers.
+// it and read in place: how many of the first n are numbers. The record is taken with one blank
+// after it, so that a number ending in column 80 keeps its last digit.
 int free_numbers(const std::string& line, int n, float* v) {
-  const int len = static_cast<int>(line.size());
-  auto at = [&](int c) { return line[static_cast<std::size_t>(c - 1)]; };
+  const int len = static_cast<int>(line.size()) + 1;
+  auto at = [&](int c) { return c < len ? line[static_cast<std::size_t>(c - 1)] : ' '; };
   auto space = [&](int c) { return at(c) == ' ' || at(c) == '\t'; };
   int k = 1;
   for (int t = 0; t < n; ++t) {

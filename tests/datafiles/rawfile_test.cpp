@@ -232,6 +232,14 @@ TEST_F(RawFile, LongBankReadsEveryPointAndWidth) {
   }
 }
 
+TEST_F(RawFile, NumberEndingInTheLastColumnKeepsItsLastDigit) {
+  const std::string last = std::string(77, ' ') + "100";  // the count in columns 78-80
+  const int unit = open({"Edge", "BANK 1 2 2 CONS 0 0 0 0 FXY", "1000" + last.substr(4), "1002" + last.substr(4)},
+                        Form::Rec82, "edge.gsa");
+  expect_points(read_bank(unit, 1, "PXCR", 2), {{1000, 100, 100}, {1002, 100, 100}}, "FXY");
+  unit_close(unit);
+}
+
 TEST_F(RawFile, SizeDecidesTheRecordForm) {
   // 3280 bytes: 40 records of 82 and 41 of 80; the 82-byte form wins
   std::vector<std::string> recs(40, "x");
@@ -271,6 +279,9 @@ TEST(PrsBank, HeaderTokens) {
       {"BANK 4 3 3 CONS 0 0 0 0 FXYE", 4, 3, 3, "CONS    ", {0, 0, 0, 0}, 0, "FXYE"},
       {"BANK 5,3,3,EDS,1,2,3,4,FXY", 5, 3, 3, "EDS     ", {1, 2, 3, 4}, 0, "FXY "},
       {"BANK 6 100 10 SLOG 1000 2000", 6, 100, 10, "SLOG    ", {1000, 2000, -9, -9}, 0, "STD "},
+      // a word that ends in column 80 keeps its last character
+      {"BANK 8 3 3 CONS 1 2 3 4                                                     FXYE", 8, 3, 3, "CONS    ",
+       {1, 2, 3, 4}, 0, "FXYE"},
       {"TIME_MAP 2 7 1 TIME_MAP 0.1", 2, 7, 1, "TIME_MAP", {0.1f, -9, -9, -9}, 0, "STD "},
       // a negative count would make the header search loop: refused
       {"BANK 7 10 -1 CONS 1 1 0 0", 7, 10, -1, "CONS    ", {1, 1, 0, 0}, 1, "STD "},
