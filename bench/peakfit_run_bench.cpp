@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "lib/base/array1.h"
+#include "lib/base/text.h"
 #include "programs/tanquil/fit/peakfit.h"
 #include "programs/tanquil/profiles/profiles.h"
 
@@ -57,10 +58,7 @@ void write_file(const std::string& name, const std::string& text) {
 // Records of a keyed file: 80 characters and CR LF each.
 std::string records(const std::vector<std::string>& lines) {
   std::string out;
-  for (std::string l : lines) {
-    l.resize(80, ' ');
-    out += l + "\r\n";
-  }
+  for (const std::string& l : lines) out += fit(l, 80) + "\r\n";
   return out;
 }
 
