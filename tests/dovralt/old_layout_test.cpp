@@ -35,6 +35,15 @@ std::string old_atom_type(const std::string& name, const std::string& kept51, co
   return v;
 }
 
+// A file of VERSION converted without being called incomplete, now current and ended.
+void expect_converted(const OldRun& run, const std::string& version) {
+  EXPECT_FALSE(test::has(run.r.out, "incomplete")) << run.r.out;
+  EXPECT_TRUE(test::has(run.r.out, "  It is version   " + version + " and current files are version   6\n"))
+      << run.r.out;
+  EXPECT_EQ(run.value(VERSION), "    6");
+  EXPECT_EQ(run.value(LAST), "  Last record in the file");
+}
+
 const std::string PREFOR = "   1.00000   0.00000   0.00000   1.00000    Y    2";
 const std::string PREFO1 = "   1.00000   1.00000   0.00000   0.00000   1.00000   YN    2";
 const std::string NPHAS = "    1    0    0    0    0    0    0    0    0";
@@ -46,12 +55,9 @@ TEST(OldLayout, VersionThreeWithoutTheEndRecordIsConverted) {
                 rec("HAP1 1SCALE ", "   1.00000"), rec("HAP1 1PREFOR", PREFOR), rec("LNCN  1", "  12"),
                 rec("LEQV SCAL  1", "    1    2")});
   ASSERT_EQ(run.r.status, 0) << run.r.out << run.r.err;
-  EXPECT_FALSE(test::has(run.r.out, "incomplete")) << run.r.out;
-  EXPECT_TRUE(test::has(run.r.out, "  It is version   3 and current files are version   6\n")) << run.r.out;
+  expect_converted(run, "3");
   EXPECT_TRUE(test::has(run.r.out, "The EXP file was converted to version 6\n")) << run.r.out;
   const std::pair<std::string, std::string> expected[] = {
-      {VERSION, "    6"},
-      {LAST, "  Last record in the file"},
       {"LNCN  1     ", "  1  2"},
       {"HAP1 1PHSFR ", "   1.00000"},
       {"HAP1 1PREFO1", PREFO1},
@@ -75,11 +81,8 @@ TEST(OldLayout, VersionZeroWithoutVersionOrEndRecordIsConverted) {
                 rec("HST  1BAKGD2", "     0.4000E+01     0.5000E+01     0.6000E+01"), rec("HST  1EXTPOW", "  0.5"),
                 rec("HAP1 1SCALE ", "   1.00000"), rec("HAP1 1PREFOR", PREFOR)});
   ASSERT_EQ(run.r.status, 0) << run.r.out << run.r.err;
-  EXPECT_FALSE(test::has(run.r.out, "incomplete")) << run.r.out;
-  EXPECT_TRUE(test::has(run.r.out, "  It is version   0 and current files are version   6\n")) << run.r.out;
+  expect_converted(run, "0");
   const std::pair<std::string, std::string> expected[] = {
-      {VERSION, "    6"},
-      {LAST, "  Last record in the file"},
       {" EXPR ATYP 1", "  FE      ABCDEFGHIJK    1234567"},
       {" EXPR ATYP 2", "  O       LMNOPQRSTUV"},
       {" EXPR ATYP 3", "  C"},
