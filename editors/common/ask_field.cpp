@@ -31,4 +31,9 @@ void check_stored(std::string_view key, bool overflow) {
   stop_error();
 }
 
+void write_checked(int iexp, std::string_view key, std::string_view value, bool overflow) {
+  check_stored(key, overflow);
+  WRITEXP(iexp, key, value);
+}
+
 }  // namespace vorn

@@ -25,6 +25,8 @@ void ask_real_for_field(std::string_view prompt, int mode, std::string_view fiel
 // A record about to be written to KEY: when a value did not fit its field (OVERFLOW), the run
 // stops with a message and status 1, and the run's guard restores the experiment file.
 void check_stored(std::string_view key, bool overflow);
+// WRITEXP of VALUE to KEY after check_stored.
+void write_checked(int iexp, std::string_view key, std::string_view value, bool overflow);
 // The value of record KEY in LAYOUT, stopping the run as check_stored does.
 template <class... A>
 std::string stored_value(std::string_view key, std::string_view layout, const A&... a) {

@@ -77,8 +77,7 @@ void write_formula(int iexp, const std::string& pkey, const Composition& c) {
     }
     bool overflow = false;
     const std::string value = layout_records("(4(A,F8.2))", pairs, overflow).front();
-    check_stored(frml_key(pkey, k), overflow);
-    WRITEXP(iexp, frml_key(pkey, k), value);
+    write_checked(iexp, frml_key(pkey, k), value, overflow);
   }
 }
 

@@ -87,11 +87,6 @@ void ask_ff_number(std::string_view prompt, int mode, int w, float& v) {
   ask_real_for_field(prompt, mode, "(F" + std::to_string(w) + ".0)", v);
 }
 
-void write_ff_record(int iexp, const std::string& key, const std::string& value, bool overflow) {
-  check_stored(key, overflow);
-  WRITEXP(iexp, key, value);
-}
-
 FFTableKeys xray_table_keys(const std::string& label) { return {" FFX  ", " STLX ", fit(label, 4)}; }
 FFTableKeys neutron_table_keys(const std::string& label) { return {" FFN  ", " STLN ", fit(cols(label, 1, 2), 4)}; }
 

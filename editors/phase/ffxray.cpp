@@ -1,6 +1,7 @@
 // The form-factor menu and the X-ray and neutron form-factor editors of one atom type.
 #include <string>
 
+#include "editors/common/ask_field.h"
 #include "editors/phase/formfactor_internal.h"
 #include "lib/base/layout.h"
 #include "lib/base/text.h"
@@ -142,7 +143,7 @@ void EDTXFF(int IEXP) {
         else {
           bool overflow = false;
           const std::string v = xray_record(coef, overflow);
-          write_ff_record(IEXP, key, v, overflow);
+          write_checked(IEXP, key, v, overflow);
         }
         break;
       default: return;  // X
@@ -198,7 +199,7 @@ void EDTNFF(int IEXP) {
         ask_ff_number("Enter new neutron scattering length", 1, 6, blen);
         bool overflow = false;
         put(value, 1, ff_field(aw, 7, 2, &overflow) + ff_field(blen, 6, 3, &overflow));
-        write_ff_record(IEXP, key, value, overflow);
+        write_checked(IEXP, key, value, overflow);
       }
         break;
       case 'L':

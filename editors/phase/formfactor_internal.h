@@ -22,8 +22,6 @@ char ff_menu(std::string_view prompt, const std::vector<std::string>& help, std:
 std::string ff_field(float v, int w, int d, bool* overflow = nullptr);
 // The question for a number that goes into such a field of W columns: asked until it fits.
 void ask_ff_number(std::string_view prompt, int mode, int w, float& v);
-// WRITEXP of a record built from such fields; OVERFLOW stops the run (check_stored).
-void write_ff_record(int iexp, const std::string& key, const std::string& value, bool overflow);
 
 // The records of one special table: COUNT = ff + name + "  ", groups ff/stl + name + g (I2).
 struct FFTableKeys {

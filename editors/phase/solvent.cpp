@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editors/common/ask_field.h"
 #include "editors/common/constraints.h"
 #include "editors/common/hstsel.h"
 #include "editors/phase/formfactor_internal.h"
@@ -36,7 +37,7 @@ void write_solvent(int iexp, int ihst, const Solvent& s) {
   bool overflow = false;
   const std::string v = ff_field(s.asolv, 10, 3, &overflow) + ff_field(s.usolv, 10, 3, &overflow) +
                         layout_write("(3X,A,I5)", s.flags, s.damp);
-  write_ff_record(iexp, fsolv_key(ihst), v, overflow);
+  write_checked(iexp, fsolv_key(ihst), v, overflow);
 }
 
 // One refinement flag as typed and upper-cased; false when the answer is "/".
