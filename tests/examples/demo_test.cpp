@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/support.h"
+#include "tests/examples/examples.h"
 
 namespace vorn {
 namespace {
 
+using test::EXAMPLES;
 using test::has;
-
-const std::string EXAMPLES = std::string(VORN_TEST_SOURCE_DIR) + "/data/examples/";
 
 // 2-theta in degrees of reflection hkl of silicon (a = 5.4309 A) for Cu K-alpha 1 (1.5406 A),
 // the cell of the phase demo and the first wavelength of CUKA.PRM.
@@ -34,7 +33,7 @@ TEST(Examples, DemoBuildsSiliconAndFitsIts111Peak) {
     std::vector<std::string> args;
     command >> program;
     while (command >> arg) args.push_back(arg);
-    test::RunResult r = test::run(test::bin(program), args, demo.substr(demo.find('\n') + 1), dir.path(),
+    test::RunResult r = test::run(test::bin(program), args, test::demo_answers(demo), dir.path(),
                                   {{"VORN", VORN_TEST_SOURCE_DIR}});
     ASSERT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
     out[name] = r.out;

@@ -6,18 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/support.h"
+#include "tests/examples/examples.h"
 
 namespace vorn {
 namespace {
 
 using test::has;
 
-const std::string EXAMPLES = std::string(VORN_TEST_SOURCE_DIR) + "/data/examples/";
-
 std::string answers(const std::string& demo) {
-  const std::string text = test::read_file(EXAMPLES + demo);
-  return text.substr(text.find('\n') + 1);
+  return test::demo_answers(test::read_file(test::EXAMPLES + demo));
 }
 
 TEST(Installed, DovraltThroughTheBatchFileFindsTheAtomData) {
