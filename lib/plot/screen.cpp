@@ -170,9 +170,7 @@ void screen_update() {
   cpgupdt();
 }
 
-void window_restore() {
-  if (open_count > 0) screen_update();
-}
+void window_restore() { screen_update(); }
 
 // giza cannot change the stacking order or the size of a window it has opened.
 void window_not_on_top() {}
