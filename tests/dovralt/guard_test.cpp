@@ -43,11 +43,25 @@ std::vector<std::string> experiment(int pad = 0) {
   return r;
 }
 
-std::string atom(const std::string& type) { return "A\n1\n1\n" + type + " 0.1 0.2 0.3 1 / I 0.02\n"; }
+// The answers to the atom command's questions, for one atom of TYPE in phase 1.
+std::string atom_answers(const std::string& type) { return "1\n1\n" + type + " 0.1 0.2 0.3 1 / I 0.02\n"; }
+std::string atom(const std::string& type) { return "A\n" + atom_answers(type); }
 const std::string PHASE = "P\nCorundum\nR -3 c\n4.76 4.76 12.99 90 90 120\n4.76 12.99\n";
 
 using test::files_in;
 using test::has;
+
+// Writes experiment() as ABC.EXP in D and gives its bytes.
+std::string write_experiment(const test::TempDir& d) {
+  test::write_keyed(d.file("ABC.EXP"), experiment());
+  return test::read_file(d.file("ABC.EXP"));
+}
+
+// Starts the atom command and waits at its first question.
+bool at_phase_question(test::Process& p) {
+  p.send("A\n");
+  return p.wait_for("Enter the phase no.");
+}
 
 // Atom types in phase 1.
 std::vector<std::string> atoms(const std::vector<std::string>& recs) {
@@ -107,8 +121,7 @@ TEST(RunGuard, ASecondRunWhileTheFirstWaitsTouchesNothing) {
   test::TempDir d;
   test::write_keyed(d.file("ABC.EXP"), experiment());
   test::Process first(test::bin("dovralt"), {"ABC"}, d.path(), ENV);
-  first.send("A\n");
-  ASSERT_TRUE(first.wait_for("Enter the phase no.")) << first.out();
+  ASSERT_TRUE(at_phase_question(first)) << first.out();
   const auto names = files_in(d.path());
   const std::string during = test::read_file(d.file("ABC.EXP"));
   auto second = test::run(test::bin("dovralt"), {"ABC"}, atom("C"), d.path(), ENV);
@@ -116,7 +129,7 @@ TEST(RunGuard, ASecondRunWhileTheFirstWaitsTouchesNothing) {
   EXPECT_TRUE(has(second.out, IN_USE)) << second.out;
   EXPECT_EQ(files_in(d.path()), names);
   EXPECT_EQ(test::read_file(d.file("ABC.EXP")), during);
-  first.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
+  first.send(atom_answers("FE"));
   EXPECT_EQ(first.finish().status, 0);
   EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
   // The lock goes with the run.
@@ -144,8 +157,7 @@ TEST(RunGuard, AnInterruptAtAPromptLeavesTheFileAsItWas) {
       SCOPED_TRACE(std::string(ins.what) + " signal " + std::to_string(sig));
       test::TempDir d;
       write_raw_files(d);
-      test::write_keyed(d.file("ABC.EXP"), experiment());
-      const std::string before = test::read_file(d.file("ABC.EXP"));
+      const std::string before = write_experiment(d);
       const auto names = files_in(d.path());
       test::Process p(test::bin("dovralt"), {"ABC"}, d.path(), ENV);
       p.send(ins.typed);
@@ -165,10 +177,9 @@ TEST(RunGuard, AnIgnoredHangupDoesNotEndTheRun) {
   test::TempDir d;
   test::write_keyed(d.file("ABC.EXP"), experiment());
   test::Process p("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" ABC", test::bin("dovralt")}, d.path(), ENV);
-  p.send("A\n");
-  ASSERT_TRUE(p.wait_for("Enter the phase no.")) << p.out();
+  ASSERT_TRUE(at_phase_question(p)) << p.out();
   p.signal(SIGHUP);
-  p.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
+  p.send(atom_answers("FE"));
   auto r = p.finish();
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
@@ -180,13 +191,11 @@ TEST(RunGuard, ACutOutputOrAFileSizeLimitEndsTheRunWithTheFileAsItWas) {
   {
     SCOPED_TRACE("output cut");
     test::TempDir d;
-    test::write_keyed(d.file("ABC.EXP"), experiment());
-    const std::string before = test::read_file(d.file("ABC.EXP"));
+    const std::string before = write_experiment(d);
     test::Process p(test::bin("dovralt"), {"ABC"}, d.path(), ENV);
-    p.send("A\n");
-    ASSERT_TRUE(p.wait_for("Enter the phase no.")) << p.out();
+    ASSERT_TRUE(at_phase_question(p)) << p.out();
     p.close_output();
-    p.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
+    p.send(atom_answers("FE"));
     auto r = p.finish();
     EXPECT_TRUE(r.status == 1 || r.status == 128 + SIGPIPE) << r.status;
     EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
@@ -195,8 +204,7 @@ TEST(RunGuard, ACutOutputOrAFileSizeLimitEndsTheRunWithTheFileAsItWas) {
   {
     SCOPED_TRACE("file size limit");
     test::TempDir d;
-    test::write_keyed(d.file("ABC.EXP"), experiment());
-    const std::string before = test::read_file(d.file("ABC.EXP"));
+    const std::string before = write_experiment(d);
     // Room for the rewritten file and its history record, not for the atom.
     const std::string limit = "--fsize=" + std::to_string(before.size() + 100);
     auto r = test::run("/usr/bin/prlimit", {limit, test::bin("dovralt"), "ABC"}, atom("FE"), d.path(), ENV);
@@ -417,8 +425,7 @@ TEST(RunGuard, ALinkedFileIsEditedWhereItLies) {
 
 TEST(RunGuard, DanglingLinksLeftBehindDoNotStopARun) {
   test::TempDir d;
-  test::write_keyed(d.file("ABC.EXP"), experiment());
-  const std::string before = test::read_file(d.file("ABC.EXP"));
+  const std::string before = write_experiment(d);
   std::filesystem::create_symlink("gone", d.file("ABC.O01"));
   std::filesystem::create_symlink("gone", d.file("ABC.NEW"));
   auto r = test::run(test::bin("dovralt"), {"ABC"}, "X\n", d.path(), ENV);
@@ -429,8 +436,7 @@ TEST(RunGuard, DanglingLinksLeftBehindDoNotStopARun) {
 
 TEST(RunGuard, ALockFileThatIsALinkIsNotFollowed) {
   test::TempDir outside, d;
-  test::write_keyed(d.file("ABC.EXP"), experiment());
-  const std::string before = test::read_file(d.file("ABC.EXP"));
+  const std::string before = write_experiment(d);
   std::filesystem::create_symlink(outside.file("made"), d.file("ABC.LCK"));
   auto r = test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV);
   EXPECT_EQ(r.status, 1) << r.out;
@@ -443,8 +449,7 @@ TEST(RunGuard, ANameWithABlankIsRefused) {
   for (const char* name : {"abc 2", " abc", ""}) {
     SCOPED_TRACE(name);
     test::TempDir d;
-    test::write_keyed(d.file("ABC.EXP"), experiment());
-    const std::string before = test::read_file(d.file("ABC.EXP"));
+    const std::string before = write_experiment(d);
     auto r = test::run(test::bin("dovralt"), {name}, "X\n", d.path(), ENV);
     expect_untouched(r, " *** ERROR - An experiment name may not be empty or hold a blank: \"", d, before);
   }
@@ -493,8 +498,7 @@ TEST(RunFiles, AKilledRunsNewFileGoesWithTheNextRun) {
   const std::string STRACE = "/usr/bin/strace";
   if (!test::exists(STRACE)) GTEST_SKIP() << "needs strace";
   test::TempDir d;
-  test::write_keyed(d.file("ABC.EXP"), experiment());
-  const std::string before = test::read_file(d.file("ABC.EXP"));
+  const std::string before = write_experiment(d);
   auto killed = test::run(STRACE, {"-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=SIGKILL:when=1",
                                    test::bin("dovralt"), "ABC"},
                           atom("FE"), d.path(), ENV);
@@ -538,12 +542,11 @@ TEST(RunFiles, ALinkRetargetedDuringARunChangesNothingOfIt) {
       const std::string before = test::read_file(d.file(c.exp1));
       std::filesystem::create_symlink(c.first, d.file(c.link));
       test::Process p(test::bin("dovralt"), {c.name}, d.path(), ENV);
-      p.send("A\n");
-      ASSERT_TRUE(p.wait_for("Enter the phase no.")) << p.out();
+      ASSERT_TRUE(at_phase_question(p)) << p.out();
       std::filesystem::remove(d.file(c.link));
       std::filesystem::create_symlink(c.second, d.file(c.link));
       if (interrupted) p.signal(SIGINT);
-      else p.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
+      else p.send(atom_answers("FE"));
       auto r = p.finish();
       EXPECT_EQ(test::read_file(d.file(c.exp2)), before);
       std::vector<std::string> left = {c.link, c.exp1, c.exp2};
@@ -592,18 +595,16 @@ TEST(RunFiles, ARunWhoseLockFileWasRemovedReplacesNothing) {
   for (bool second : {false, true}) {
     SCOPED_TRACE(second ? "a second run tries" : "no other run");
     test::TempDir d;
-    test::write_keyed(d.file("ABC.EXP"), experiment());
-    const std::string before = test::read_file(d.file("ABC.EXP"));
+    const std::string before = write_experiment(d);
     test::Process first(test::bin("dovralt"), {"ABC"}, d.path(), ENV);
-    first.send("A\n");
-    ASSERT_TRUE(first.wait_for("Enter the phase no.")) << first.out();
+    ASSERT_TRUE(at_phase_question(first)) << first.out();
     std::filesystem::remove(d.file("ABC.LCK"));
     if (second) {
       auto r = test::run(test::bin("dovralt"), {"ABC"}, atom("C"), d.path(), ENV);
       EXPECT_EQ(r.status, 1) << r.out;
       EXPECT_TRUE(has(r.out, IN_USE)) << r.out;
     }
-    first.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
+    first.send(atom_answers("FE"));
     auto r = first.finish();
     EXPECT_TRUE(has(r.out, " **** ERROR - ABC.LCK was removed during this run, so another run may have got in: ABC.EXP is "
                            "not replaced ****\n"))
@@ -615,11 +616,9 @@ TEST(RunFiles, ARunWhoseLockFileWasRemovedReplacesNothing) {
 // A file moved in under the name while a run waits is not the run's to undo.
 TEST(RunFiles, AnInterruptedRunLeavesAFileMovedInMeanwhile) {
   test::TempDir d;
-  test::write_keyed(d.file("ABC.EXP"), experiment());
-  const std::string before = test::read_file(d.file("ABC.EXP"));
+  const std::string before = write_experiment(d);
   test::Process p(test::bin("dovralt"), {"ABC"}, d.path(), ENV);
-  p.send("A\n");
-  ASSERT_TRUE(p.wait_for("Enter the phase no.")) << p.out();
+  ASSERT_TRUE(at_phase_question(p)) << p.out();
   test::write_keyed(d.file("moved"), experiment(2));
   const std::string moved = test::read_file(d.file("moved"));
   std::filesystem::rename(d.file("moved"), d.file("ABC.EXP"));
@@ -634,8 +633,7 @@ TEST(RunFiles, AnInterruptedRunLeavesAFileMovedInMeanwhile) {
 
 TEST(RunFiles, AFileWithASecondNameIsRefused) {
   test::TempDir d;
-  test::write_keyed(d.file("ABC.EXP"), experiment());
-  const std::string before = test::read_file(d.file("ABC.EXP"));
+  const std::string before = write_experiment(d);
   std::filesystem::create_hard_link(d.file("ABC.EXP"), d.file("DEF.EXP"));
   auto r = test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV);
   expect_untouched(r,
@@ -791,15 +789,14 @@ TEST(RunFiles, LockFilesOfOtherUsers) {
     test::TempDir d;
     alices(d, TEAM, 0660);
     test::Process p("/usr/bin/setpriv", as_user(ALICE, std::to_string(TEAM), {"ABC"}), d.path(), ENV);
-    p.send("A\n");
-    ASSERT_TRUE(p.wait_for("Enter the phase no.")) << p.out();
+    ASSERT_TRUE(at_phase_question(p)) << p.out();
     EXPECT_EQ(owner_of(d.file("ABC.LCK")).gid, TEAM);
     EXPECT_EQ(mode_of(d.file("ABC.LCK")), 0660u);
     // A member of the group who may edit the file is told it is in use, not refused the lock.
     auto other = test::run("/usr/bin/setpriv", as_user(BOB, std::to_string(TEAM), {"ABC"}), atom("C"), d.path(), ENV);
     EXPECT_EQ(other.status, 1);
     EXPECT_TRUE(has(other.out, IN_USE)) << other.out;
-    p.send("1\n1\nFE 0.1 0.2 0.3 1 / I 0.02\n");
+    p.send(atom_answers("FE"));
     EXPECT_EQ(p.finish().status, 0);
   }
 }
