@@ -21,12 +21,14 @@ std::string first_word(std::string_view s) {
   return b == std::string::npos ? t : t.substr(0, b);
 }
 
+void stop_at_record(int rc, int unit, int n) {
+  unit_write(6, "(A,I5)", " The record requested was ", n);
+  STPIOERR(rc, unit);
+}
+
 int read_raw_record(int unit, int n, std::string& rec) {
   int rc = unit_read_rec(unit, n, rec);
-  if (rc > 0) {
-    unit_write(6, "(A,I5)", " The record requested was ", n);
-    STPIOERR(rc, unit);
-  }
+  if (rc > 0) stop_at_record(rc, unit, n);
   rec = fit(rec, 80);
   return rc;
 }

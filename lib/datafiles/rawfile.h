@@ -42,4 +42,7 @@ void RDTMAP(int IRAW, int IREC, int MAPNO, int& NTMAP, int& IERR);
 // file. A read error stops the run, naming the record, the file and the reason.
 int read_raw_record(int unit, int n, std::string& rec);
 
+// Stops the run on read status rc of record n of a raw file, naming the record first.
+[[noreturn]] void stop_at_record(int rc, int unit, int n);
+
 }  // namespace vorn

@@ -51,10 +51,7 @@ int block_record(int unit, int n, std::string& rec) {
   if (b.unit != unit || n < b.first || n >= b.first + BLOCK) {
     b.unit = -1;
     const int rc = unit_read_recs(unit, n, BLOCK, b.data);
-    if (rc != IO_OK) {
-      unit_write(6, "(A,I5)", " The record requested was ", n);
-      STPIOERR(rc, unit);
-    }
+    if (rc != IO_OK) stop_at_record(rc, unit, n);
     b.unit = unit;
     b.first = n;
     b.recl = unit_recl(unit);
@@ -200,10 +197,7 @@ void RDRAWPT(int IRAW, const std::string& TYPE, int IREC0, int I, float& X, floa
     CachedRecord& r = fetch(IRAW, recno);
     int status = r.status;
     if (status == IO_OK && !decode(type, r)) status = IO_ERR;
-    if (status != IO_OK) {
-      unit_write(6, "(A,I5)", " The record requested was ", recno);
-      STPIOERR(status, IRAW);
-    }
+    if (status != IO_OK) stop_at_record(status, IRAW, recno);
     ps.unit = IRAW;
     ps.recno = recno;
     ps.type = type;
