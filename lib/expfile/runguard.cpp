@@ -130,6 +130,11 @@ std::string strip_exp(const std::string& file) {
 
 bool in_run() { return guard.given[0] != '\0'; }
 
+// The line of a run that finds experiment NAME held by another.
+void say_in_use(const std::string& name) {
+  unit_write(6, "(3A)", " *** Experiment ", name, " is in use by another program - try again later ***");
+}
+
 // The name in the directory it leads to: a directory on the way that is a link is followed.
 std::string in_followed_dir(const std::string& file) {
   return os_followed_dir(file) + file.substr(os_dir_of(file).size());
@@ -250,7 +255,7 @@ void run_lock(const std::string& name, const std::string& file, bool exclusive) 
     for (std::size_t i = 0; i < locks.size(); ++i) {
       int rc = os_lock(locks[i], exclusive, guard.lock[i], target);
       if (rc == EWOULDBLOCK) {
-        unit_write(6, "(3A)", " *** Experiment ", name, " is in use by another program - try again later ***");
+        say_in_use(name);
         stop_error();
       }
       // A reader may go on without a lock where it cannot make one; a writer could not rewrite.
@@ -263,7 +268,7 @@ void run_lock(const std::string& name, const std::string& file, bool exclusive) 
   if (!exclusive) return;
   if (OsFileInfo info; os_stat(target, info)) {
     if (!hold_file(target, 0)) {
-      unit_write(6, "(3A)", " *** Experiment ", name, " is in use by another program - try again later ***");
+      say_in_use(name);
       stop_error();
     }
     refuse_linked(file, target, info);
@@ -292,8 +297,7 @@ int run_lock_reading(const std::string& file) {
     if (!free) return 0;  // read without a lock rather than not at all
     int rc = os_lock(path, false, *free, experiment_target(file));
     if (rc == EWOULDBLOCK) {
-      unit_write(6, "(3A)", " *** Experiment ", strip_exp(file.substr(os_dir_of(file).size())),
-                 " is in use by another program - try again later ***");
+      say_in_use(strip_exp(file.substr(os_dir_of(file).size())));
       return rc;
     }
   }
