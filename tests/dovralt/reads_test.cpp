@@ -40,13 +40,6 @@ struct Experiment {
   }
 };
 
-// Every record of a keyed file as text with its CR LF.
-std::string crlf_records(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += fit(l, 80) + "\r\n";
-  return out;
-}
-
 TEST(DovraltReads, AReadErrorInTheRawFileStopsTheRun) {
   if (!test::exists(STRACE)) GTEST_SKIP() << "needs strace";
   std::vector<std::string> raw = {"Many points", "BANK 1 3000 3000 CONS 1000 5 0 0 FXY"};
@@ -54,7 +47,7 @@ TEST(DovraltReads, AReadErrorInTheRawFileStopsTheRun) {
   std::string text;
   for (const std::string& l : raw) text += l + "\n";
   while (text.size() % 80 == 0 || text.size() % 82 == 0) text += "#\n";  // read as lines, by read()
-  const std::string inst = crlf_records(
+  const std::string inst = test::keyed_text(
       {"INS   BANK      1", "INS   HTYPE   PXCR",
        "INS  1 ICONS   1.54060   1.54440       0.0                 0.5    0       0.5",
        "INS  1I ITYP    0    0.0000  180.0000         1", "INS  1PRCF1     2    6    0.0100",
@@ -65,8 +58,8 @@ TEST(DovraltReads, AReadErrorInTheRawFileStopsTheRun) {
     std::string data, call;
     int when;
   } cases[] = {{"text, as it is copied", text, "read", 3},
-               {"82-byte records, as their form is checked", crlf_records(raw), "pread64", 2},
-               {"82-byte records, among the points", crlf_records(raw), "pread64", 12}};
+               {"82-byte records, as their form is checked", test::keyed_text(raw), "pread64", 2},
+               {"82-byte records, among the points", test::keyed_text(raw), "pread64", 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Experiment e({{"data.raw", c.data}, {"inst.prm", inst}});
@@ -97,7 +90,7 @@ TEST(DovraltReads, AFileNotOfWholeRecordsIsRefusedBeforeAnythingIsWritten) {
     std::string data, why;
   } cases[] = {{"CR LF, a line a byte short and a later one a byte long", short_long, "record 4 does not"},
                {"line feeds only, a multiple of 82 bytes", lf_only, "record 1 does not"},
-               {"a part record at the end", crlf_records(lines) + "ZZ", "its last 2 bytes are no whole record"}};
+               {"a part record at the end", test::keyed_text(lines) + "ZZ", "its last 2 bytes are no whole record"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempDir d;

@@ -260,14 +260,18 @@ std::string rec(const std::string& key, const std::string& value) {
   return k + value;
 }
 
-void write_keyed(const std::string& path, const std::vector<std::string>& lines) {
+std::string keyed_text(const std::vector<std::string>& lines) {
   std::string data;
   for (const auto& l : lines) {
     std::string rec = l.substr(0, std::min<std::size_t>(80, l.size()));
     rec.resize(80, ' ');
     data += rec + "\r\n";
   }
-  write_file(path, data);
+  return data;
+}
+
+void write_keyed(const std::string& path, const std::vector<std::string>& lines) {
+  write_file(path, keyed_text(lines));
 }
 
 std::vector<std::string> read_keyed(const std::string& path) {

@@ -72,6 +72,8 @@ class TempDir {
 std::string rec(const std::string& key, const std::string& value = "");
 // Each text line (key in columns 1-12, value after) becomes an 80-character record + CR LF.
 void write_keyed(const std::string& path, const std::vector<std::string>& lines);
+// The bytes write_keyed writes for those lines.
+std::string keyed_text(const std::vector<std::string>& lines);
 // The records of a keyed file as 80-character lines; fails the test when a record is not
 // 82 bytes ending in CR LF.
 std::vector<std::string> read_keyed(const std::string& path);
