@@ -72,26 +72,8 @@ void CALCLORZ(double DX, double FWHM, double& PROF, double& DDX, double& DFWHM) 
 }
 
 PvWidths pv_widths(double SIG, double GAM) {
-  // The widths of the last few peaks asked for: a refinement asks the same peaks' widths at
-  // every point (and again for each Ka2 partner), and they are the same numbers each time.
-  struct Entry {
-    double sig, gam;
-    PvWidths w;
-  };
-  constexpr int KEEP = 16;
-  static Entry kept[KEEP];
-  static int used = 0, next = 0;
-  for (int i = 0; i < used; ++i)
-    if (kept[i].sig == SIG && kept[i].gam == GAM) return kept[i].w;
   const double s = std_dev(SIG);
-  const PvWidths w{s, mix_widths(GFWHM * s, GAM)};
-  // NaN never matches, so it is not kept.
-  if (SIG == SIG && GAM == GAM) {
-    kept[next] = {SIG, GAM, w};
-    next = (next + 1) % KEEP;
-    used = std::max(used, next == 0 ? KEEP : next);
-  }
-  return w;
+  return {s, mix_widths(GFWHM * s, GAM)};
 }
 
 namespace {
