@@ -125,11 +125,13 @@ void EDTMFF(int IEXP) {
       case 'R': read_ff_file(table, true); break;
       case 'U': {
         // Both records are made before either is written.
-        bool overflow = false;
+        bool over0 = false, over2 = false;
         const std::string k0 = afac_key(m.type, AfacKind::MagJ0), k2 = afac_key(m.type, AfacKind::MagJ2);
-        const std::string v0 = coefficient_fields(m.j0, overflow);
-        const std::string v2 = coefficient_fields(m.j2, overflow) + ff_field(m.g, 5, 2, &overflow);
-        check_stored(k2, overflow);
+        const std::string v0 = coefficient_fields(m.j0, over0);
+        const std::string v2 = coefficient_fields(m.j2, over2) + ff_field(m.g, 5, 2, &over2);
+        // The message names the record that cannot hold its values.
+        check_stored(k0, over0);
+        check_stored(k2, over2);
         WRITEXP(IEXP, k0, v0);
         WRITEXP(IEXP, k2, v2);
         break;
