@@ -709,14 +709,16 @@ TEST(RunFiles, AModeThatCannotBeGivenStopsTheRun) {
 
 constexpr unsigned ALICE = 47101, BOB = 47102, TEAM = 47200, OUTSIDERS = 47300;
 
-bool can_switch_users() { return geteuid() == 0 && test::exists("/usr/bin/setpriv"); }
+const std::string SETPRIV = "/usr/bin/setpriv";
 
 // DOVRALT as user uid (primary group the same number) with the supplementary groups given.
 std::vector<std::string> as_user(unsigned uid, const std::string& groups, const std::vector<std::string>& args) {
-  std::vector<std::string> a = {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
-                                groups.empty() ? "--clear-groups" : "--groups=" + groups, test::bin("dovralt")};
-  a.insert(a.end(), args.begin(), args.end());
-  return a;
+  return test::as_user(uid, groups, "dovralt", args);
+}
+
+// A run of DOVRALT on ABC in dir as user uid.
+test::RunResult run_as(unsigned uid, const std::string& groups, const std::string& typed, const std::string& dir) {
+  return test::run(SETPRIV, as_user(uid, groups, {"ABC"}), typed, dir, test::other_user_env());
 }
 
 struct Owner {
@@ -738,7 +740,7 @@ void alices(const test::TempDir& d, unsigned group, mode_t mode) {
 }
 
 TEST(RunFiles, GroupAndModeAreKeptOrNothingIsReplaced) {
-  if (!can_switch_users()) GTEST_SKIP() << "needs root and setpriv";
+  if (const std::string why = test::other_users_unavailable(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     const char* what;
     unsigned editor;
@@ -757,7 +759,7 @@ TEST(RunFiles, GroupAndModeAreKeptOrNothingIsReplaced) {
     alices(d, c.group, c.mode);
     const std::string before = test::read_file(d.file("ABC.EXP"));
     auto r = c.editor == 0 ? test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV)
-                           : test::run("/usr/bin/setpriv", as_user(c.editor, c.groups, {"ABC"}), atom("FE"), d.path(), ENV);
+                           : run_as(c.editor, c.groups, atom("FE"), d.path());
     const Owner o = owner_of(d.file("ABC.EXP"));
     EXPECT_EQ(o.gid, c.group);
     EXPECT_EQ(mode_of(d.file("ABC.EXP")), c.mode);
@@ -772,7 +774,7 @@ TEST(RunFiles, GroupAndModeAreKeptOrNothingIsReplaced) {
 }
 
 TEST(RunFiles, LockFilesOfOtherUsers) {
-  if (!can_switch_users()) GTEST_SKIP() << "needs root and setpriv";
+  if (const std::string why = test::other_users_unavailable(); !why.empty()) GTEST_SKIP() << why;
   {
     SCOPED_TRACE("a stale lock file of another user");
     test::TempDir d;
@@ -780,7 +782,7 @@ TEST(RunFiles, LockFilesOfOtherUsers) {
     test::write_file(d.file("ABC.LCK"), "");
     chown(d.file("ABC.LCK").c_str(), BOB, BOB);
     chmod(d.file("ABC.LCK").c_str(), 0644);
-    auto r = test::run("/usr/bin/setpriv", as_user(ALICE, std::to_string(TEAM), {"ABC"}), atom("FE"), d.path(), ENV);
+    auto r = run_as(ALICE, std::to_string(TEAM), atom("FE"), d.path());
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
   }
@@ -788,12 +790,12 @@ TEST(RunFiles, LockFilesOfOtherUsers) {
     SCOPED_TRACE("the lock file a run makes");
     test::TempDir d;
     alices(d, TEAM, 0660);
-    test::Process p("/usr/bin/setpriv", as_user(ALICE, std::to_string(TEAM), {"ABC"}), d.path(), ENV);
+    test::Process p(SETPRIV, as_user(ALICE, std::to_string(TEAM), {"ABC"}), d.path(), test::other_user_env());
     ASSERT_TRUE(at_phase_question(p)) << p.out();
     EXPECT_EQ(owner_of(d.file("ABC.LCK")).gid, TEAM);
     EXPECT_EQ(mode_of(d.file("ABC.LCK")), 0660u);
     // A member of the group who may edit the file is told it is in use, not refused the lock.
-    auto other = test::run("/usr/bin/setpriv", as_user(BOB, std::to_string(TEAM), {"ABC"}), atom("C"), d.path(), ENV);
+    auto other = run_as(BOB, std::to_string(TEAM), atom("C"), d.path());
     EXPECT_EQ(other.status, 1);
     EXPECT_TRUE(has(other.out, IN_USE)) << other.out;
     p.send(atom_answers("FE"));

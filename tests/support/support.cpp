@@ -342,4 +342,87 @@ std::string mask_digits(std::string s) {
   return s;
 }
 
+namespace {
+
+const char SETPRIV[] = "/usr/bin/setpriv";
+constexpr unsigned PROBE_USER = 47999;  // no one's: stands for every other user
+
+// A directory every user may enter, holding bin/ and data/atmdata.dat; removed at the end.
+struct Shared {
+  std::string dir, why;
+  Shared() {
+    if (geteuid() != 0) {
+      why = "needs root, to run programs as other users";
+      return;
+    }
+    if (!exists(SETPRIV)) {
+      why = std::string("needs ") + SETPRIV;
+      return;
+    }
+    std::string t = (std::filesystem::temp_directory_path() / "vornusersXXXXXX").string();
+    if (!mkdtemp(t.data())) {
+      why = "no directory can be made in " + std::filesystem::temp_directory_path().string();
+      return;
+    }
+    dir = t;
+    std::error_code ec;
+    std::filesystem::create_directories(dir + "/data", ec);
+    std::filesystem::create_directories(dir + "/bin", ec);
+    for (const std::string& d : {dir, dir + "/data", dir + "/bin"}) chmod(d.c_str(), 0755);
+    if (!place(std::string(VORN_TEST_SOURCE_DIR) + "/data/atmdata.dat", dir + "/data/atmdata.dat", 0644)) {
+      why = "the atom data cannot be copied to " + dir;
+      return;
+    }
+    // As another user: the directory and the atom data must be reached, not only exist.
+    RunResult r = run(SETPRIV, {"--reuid=" + std::to_string(PROBE_USER), "--regid=" + std::to_string(PROBE_USER),
+                                "--clear-groups", "/bin/sh", "-c", "test -x \"$0/bin\" && test -r \"$0/data/atmdata.dat\"",
+                                dir},
+                      "");
+    if (r.status != 0)
+      why = "other users cannot reach " + dir + " (a directory on its way is private; set TMPDIR to one they can enter)";
+  }
+  ~Shared() {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+  // A second name when others may use the file as it is, else a copy they may use, with the
+  // file's modification time (the programs' date).
+  static bool place(const std::string& from, const std::string& to, mode_t mode) {
+    std::error_code ec;
+    if (exists(to)) return true;
+    struct stat st;
+    if (stat(from.c_str(), &st) != 0) return false;
+    if ((st.st_mode & mode & 07) == (mode & 07)) {
+      std::filesystem::create_hard_link(from, to, ec);
+      if (!ec) return true;
+    }
+    ec.clear();
+    std::filesystem::copy_file(from, to, ec);
+    if (ec) return false;
+    std::filesystem::last_write_time(to, std::filesystem::last_write_time(from, ec), ec);
+    return chmod(to.c_str(), mode) == 0;
+  }
+};
+
+Shared& shared() {
+  static Shared s;
+  return s;
+}
+
+}  // namespace
+
+std::string other_users_unavailable() { return shared().why; }
+
+std::vector<std::string> as_user(unsigned uid, const std::string& groups, const std::string& name,
+                                 const std::vector<std::string>& args) {
+  const std::string program = shared().dir + "/bin/" + name;
+  if (shared().why.empty() && !Shared::place(bin(name), program, 0755)) ADD_FAILURE() << name << " cannot be copied to " << program;
+  std::vector<std::string> a = {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
+                                groups.empty() ? "--clear-groups" : "--groups=" + groups, program};
+  a.insert(a.end(), args.begin(), args.end());
+  return a;
+}
+
+std::map<std::string, std::string> other_user_env() { return {{"VORN", shared().dir}}; }
+
 }  // namespace vorn::test

@@ -92,4 +92,16 @@ std::vector<std::string> lines(const std::string& text);
 // Replace digits with '9' inside the given columns of a line (dates).
 std::string mask_digits(std::string s);
 
+// ---- programs run as other users (root and setpriv) ----
+// Why programs cannot be run as other users here; "" when they can. Those users may not reach
+// the build tree (a clone inside a private directory such as /root), so what they run, the
+// programs and the atom data, is put once in a place that every user can reach.
+std::string other_users_unavailable();
+// The arguments of /usr/bin/setpriv that run program NAME from that place as user uid (primary
+// group the same number), with the supplementary groups given ("" for none).
+std::vector<std::string> as_user(unsigned uid, const std::string& groups, const std::string& name,
+                                 const std::vector<std::string>& args);
+// The environment of such runs: VORN names that place, for the atom data.
+std::map<std::string, std::string> other_user_env();
+
 }  // namespace vorn::test
