@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "programs/tanquil/fit/peakfit.h"
 #include "programs/tanquil/profiles/profiles.h"
@@ -87,9 +89,16 @@ struct Fit {
 };
 
 // A pseudo-Voigt pattern on a flat background with a fixed ripple of counting size, weighted
-// by the counts. Each peak: pos, int, sig, gam (hundredths of a degree).
-Pattern pv_pattern(int n, float x0, float step, std::initializer_list<std::array<float, 4>> peaks) {
+// by the counts. Each peak: pos, int, sig, gam (hundredths of a degree). With a seed, the
+// ripple is counting noise instead: normal deviates of the counts' size from that seed.
+Pattern pv_pattern(int n, float x0, float step, std::initializer_list<std::array<float, 4>> peaks,
+                   std::uint64_t seed = 0) {
   Pattern pat(n, x0, step);
+  const bool noisy = seed != 0;
+  auto uniform = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (static_cast<double>(seed >> 11) + 0.5) / 9007199254740992.0;
+  };
   for (int i = 1; i <= n; ++i) {
     float y = 20.0f;
     for (const auto& pk : peaks) {
@@ -97,7 +106,10 @@ Pattern pv_pattern(int n, float x0, float step, std::initializer_list<std::array
       CALCPROF("PNCR", 100.0f * pat.x[i], 2, par, pat.x[i] - pk[0], prof, d);
       y += pk[1] * prof;
     }
-    pat.y[i] = y + std::sqrt(y) * static_cast<float>((i * 7919) % 11 - 5) / 5.0f;
+    const double u1 = uniform(), u2 = uniform();
+    const float noise = noisy ? static_cast<float>(std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2))
+                             : static_cast<float>((i * 7919) % 11 - 5) / 5.0f;
+    pat.y[i] = y + std::sqrt(y) * noise;
     pat.w[i] = 1.0f / std::max(pat.y[i], 1.0f);
   }
   return pat;
@@ -136,7 +148,56 @@ TEST_F(RefineCore, TwoPeaksAndBackgroundConverge) {
   EXPECT_LT(f.esd[1][1], 1e-3f);
 }
 
-// A long scan, summed in many blocks of points: the peaks found, and the same result twice.
+// The calculated pattern and the esds of one cycle worked out point by point: gauss peaks of
+// (pos, int, sig) all refined, and a constant background refined.
+struct Direct {
+  std::vector<float> yc;
+  std::vector<float> esd;  // background, then pos, int, sig of each peak
+};
+Direct direct(const Pattern& pat, const Fit& f, int npeak) {
+  const int nv = 1 + 3 * npeak;
+  const std::size_t n = static_cast<std::size_t>(nv);
+  std::vector<double> a(n * n), der(n);
+  double wd2 = 0.0;
+  Direct out;
+  for (int i = 1; i <= pat.n; ++i) {
+    float y = 1.0f * f.bkg[1];
+    der[0] = 1.0;
+    for (int p = 1; p <= npeak; ++p) {
+      PeakPar par = f.par[p];
+      float prof = 0.0f, d[MAXPKPAR];
+      gauss("", 0.0f, 0, &par[1], pat.x[i] - par[1], prof, d);
+      y += prof * par[2];
+      const std::size_t at = static_cast<std::size_t>(3 * p - 2);
+      der[at] = d[0] * par[2];
+      der[at + 1] = d[1];
+      der[at + 2] = d[2] * par[2];
+    }
+    out.yc.push_back(y);
+    const double w = pat.w[i], r = pat.y[i] - y;
+    wd2 += w * r * r;
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t l = 0; l < n; ++l) a[j * n + l] += der[j] * w * der[l];
+  }
+  // Gauss-Jordan for the diagonal of the inverse.
+  std::vector<double> inv(n * n);
+  for (std::size_t j = 0; j < n; ++j) inv[j * n + j] = 1.0;
+  for (std::size_t c = 0; c < n; ++c) {
+    const double piv = a[c * n + c];
+    for (std::size_t l = 0; l < n; ++l) a[c * n + l] /= piv, inv[c * n + l] /= piv;
+    for (std::size_t r = 0; r < n; ++r) {
+      if (r == c) continue;
+      const double m = a[r * n + c];
+      for (std::size_t l = 0; l < n; ++l) a[r * n + l] -= m * a[c * n + l], inv[r * n + l] -= m * inv[c * n + l];
+    }
+  }
+  const float sigfac = std::sqrt(static_cast<float>(wd2 / (pat.n - nv)));
+  for (std::size_t j = 0; j < n; ++j) out.esd.push_back(sigfac * static_cast<float>(std::sqrt(inv[j * n + j])));
+  return out;
+}
+
+// A long scan, summed in many blocks of points: the peaks found, and every point of every block
+// summed once, as one cycle worked out point by point shows.
 TEST_F(RefineCore, ManyPointsRefineInBlocks) {
   Pattern pat(30000, 0.0f, 0.001f);
   pat.add(10.0f, 100.0f, 0.0004f);
@@ -148,16 +209,25 @@ TEST_F(RefineCore, ManyPointsRefineInBlocks) {
     g.peak(2, 19.998f, 60.0f, 0.0008f, "YYYNNNNNNN");
     g.bkg[1] = 15.0f;
   }
-  type("8\n8\n");
+  type("8\n1\n");
   f[0].run(pat, 2, 1, 'Y');
-  const Array1<float> yc = pat.yc;
-  f[1].run(pat, 2, 1, 'Y');
   ASSERT_EQ(f[0].ierr, 0);
   EXPECT_NEAR(f[0].par[1][1], 10.0f, 1e-4f);
   EXPECT_NEAR(f[0].par[2][2], 50.0f, 0.05f);
+
+  const Direct before = direct(pat, f[1], 2);  // the esds of the first cycle
+  f[1].run(pat, 2, 1, 'Y');
+  ASSERT_EQ(f[1].ierr, 0);
+  const Direct after = direct(pat, f[1], 2);  // the pattern it leaves
+  int differ = 0;
+  for (int i = 1; i <= pat.n; ++i) differ += pat.yc[i] != after.yc[static_cast<std::size_t>(i - 1)];
+  EXPECT_EQ(differ, 0);
+  EXPECT_NEAR(f[1].bkgesd[1], before.esd[0], 2e-6f * before.esd[0]);
   for (int p = 1; p <= 2; ++p)
-    for (int k = 1; k <= 3; ++k) EXPECT_EQ(f[0].par[p][k], f[1].par[p][k]);
-  for (int i = 1; i <= pat.n; i += 997) EXPECT_EQ(yc[i], pat.yc[i]);
+    for (int k = 1; k <= 3; ++k) {
+      const float want = before.esd[static_cast<std::size_t>(3 * p - 3 + k)];
+      EXPECT_NEAR(f[1].esd[p][k], want, 2e-6f * want) << p << k;
+    }
 }
 
 TEST_F(RefineCore, Ka2PartnerFollowsThePosition) {
@@ -232,109 +302,173 @@ TEST_F(RefineCore, CyclesBelowOneRunOnceAndRefusalsNeedNoAnswer) {
   EXPECT_EQ(s.find("Enter number of refinement cycles"), std::string::npos);
 }
 
-// Tails heavier than a Lorentzian (two of them at one position) drive sig below 0: it is held at
-// its bound and halves each cycle, and the rest must end where the fit with sig = 0 ends.
-TEST_F(RefineCore, WidthAtItsBoundLeavesTheOthersAtTheirMinimum) {
-  const Pattern truth = pv_pattern(3001, 15.0f, 0.01f, {{30.0f, 6000.0f, 0.0f, 12.0f}, {30.0f, 4000.0f, 0.0f, 40.0f}});
-  Pattern both = truth, fixed = truth;
-  Fit a, b;
-  a.pv(1, 30.01f, 9000.0f, 20.0f, 15.0f, "YYNYYNNNNN");
-  b.pv(1, 30.01f, 9000.0f, 0.0f, 15.0f, "YYNNYNNNNN");  // sig 0 from the start
-  a.bkg[1] = b.bkg[1] = 15.0f;
-  type("60\n60\n");
-  a.run_pv(both, 1, 1);
-  b.run_pv(fixed, 1, 1);
-  ASSERT_EQ(a.ierr, 0);
-  ASSERT_EQ(b.ierr, 0);
-  EXPECT_LT(a.par[1][4], 1e-6f);
-  EXPECT_NEAR(a.chisq(both, 5), b.chisq(fixed, 4), 1e-3 * b.chisq(fixed, 4));
-  for (int k : {1, 2, 5}) EXPECT_NEAR(a.par[1][k], b.par[1][k], 0.1f * b.esd[1][k]) << k;
-  EXPECT_NE(screen().find(" Cycle   2 RP=") , std::string::npos);
-}
-
-TEST_F(RefineCore, HeldParameterIsNamedInTheCycleOutput) {
-  Pattern pat = pv_pattern(601, 27.0f, 0.01f, {{30.0f, 6000.0f, 0.0f, 12.0f}, {30.0f, 4000.0f, 0.0f, 40.0f}});
-  Fit f;
-  f.pv(1, 30.0f, 10000.0f, 2.0f, 15.0f, "YYNYYNNNNN");
-  f.bkg[1] = 20.0f;
-  type("5\n");
-  f.run_pv(pat, 1, 1);
-  EXPECT_NE(screen().find("\n peak  1, sig held at its bound: halved, the other shifts solved for it\n"),
-            std::string::npos);
-}
-
-// The intensity starts far too small, so that the first shifts throw the position far off.
-TEST_F(RefineCore, FarOffStartEndsAtThePeakOrAsItWas) {
-  Pattern pat = pv_pattern(801, 26.0f, 0.01f, {{28.44f, 5000.0f, 60.0f, 8.0f}});
-  Fit f;
-  f.pv(1, 28.46f, 1.0f, 60.0f, 8.0f, "YYNNNNNNNN");
-  f.bkg[1] = 5.0f;
-  const PeakTable start = f.par;
-  type("10\n");
-  f.run_pv(pat, 1, 1);
-  const std::string s = screen();
-  if (f.ierr == 0) {
-    EXPECT_NEAR(f.par[1][1], 28.44f, 0.01f) << s;
-    EXPECT_NEAR(f.par[1][2], 5000.0f, 50.0f) << s;
-  } else {
-    for (int k = 1; k <= 5; ++k) EXPECT_EQ(f.par[1][k], start[1][k]) << k;
-    EXPECT_EQ(f.bkg[1], 5.0f);
-    EXPECT_NE(s.find(" No shifts improved the fit: peaks and background are left as they were\n"), std::string::npos) << s;
+// A width whose best value lies below 0 ends exactly at 0, held there: the others end where the
+// fit with it fixed at 0 ends, with that fit's esds, and the cycle output says so. Sig: tails
+// heavier than a Lorentzian (two of them at one position). Asy: a symmetric peak with counting
+// noise, where the asymmetry vanishes as it becomes a shift of the position.
+TEST_F(RefineCore, WidthDrivenToItsBoundEndsThereHeld) {
+  const struct {
+    const char* name;
+    int k;  // the width's place
+    Pattern truth;
+    std::array<float, 5> start;
+    const char* flags;  // the width's flag is the only 'Y' dropped by the fixed fit
+  } cases[] = {
+      {"sig", 4, pv_pattern(3001, 15.0f, 0.01f, {{30.0f, 6000.0f, 0.0f, 12.0f}, {30.0f, 4000.0f, 0.0f, 40.0f}}),
+       {30.01f, 9000.0f, 0.0f, 20.0f, 15.0f}, "YYNYYNNNNN"},
+      {"asy", 3, pv_pattern(801, 26.0f, 0.01f, {{30.0f, 5000.0f, 60.0f, 8.0f}}, 7),
+       {30.02f, 4000.0f, 1.0f, 50.0f, 9.0f}, "YYYYYNNNNN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern both = c.truth, fixed = c.truth;
+    Fit a, b;
+    a.pv(1, c.start[0], c.start[1], c.start[3], c.start[4], c.flags);
+    a.par[1][3] = c.start[2];
+    b = a;
+    b.par[1][c.k] = 0.0f;
+    b.flag[1][static_cast<std::size_t>(c.k - 1)] = 'N';
+    a.bkg[1] = b.bkg[1] = 15.0f;
+    type("40\n40\n");
+    a.run_pv(both, 1, 1);
+    const std::string s = take_screen();
+    b.run_pv(fixed, 1, 1);
+    ASSERT_EQ(a.ierr, 0) << s;
+    ASSERT_EQ(b.ierr, 0) << s;
+    EXPECT_EQ(a.par[1][c.k], 0.0f);
+    EXPECT_EQ(a.esd[1][c.k], 0.0f);
+    for (int k = 1; k <= 5; ++k) {
+      if (k == c.k || a.flag[1][static_cast<std::size_t>(k - 1)] != 'Y') continue;
+      EXPECT_NEAR(a.par[1][k], b.par[1][k], 0.01f * b.esd[1][k]) << k;
+      EXPECT_NEAR(a.esd[1][k], b.esd[1][k], 0.01f * b.esd[1][k]) << k;
+    }
+    EXPECT_NEAR(a.bkg[1], b.bkg[1], 0.01f * b.bkgesd[1]);
+    const std::string last = s.substr(s.rfind(" Cycle  40 RP="));
+    EXPECT_NE(last.find(std::string("\n peak  1, ") + c.name + " held at its bound\n"), std::string::npos) << last;
   }
-  EXPECT_EQ(s.find("****"), std::string::npos) << s;
+}
+
+// A width at its bound leaves it when the fit moves it into the allowed side, and not else: a
+// vanishing asymmetry, which is a shift of the position, stays held and drops no variable.
+TEST_F(RefineCore, WidthAtItsBoundLeavesItOnlyForTheAllowedSide) {
+  const struct {
+    const char* name;
+    std::array<float, 5> start;
+    const char* flags;
+    int k;
+    float want;
+  } cases[] = {{"sig from 0", {30.02f, 4000.0f, 0.0f, 0.0f, 9.0f}, "YYNYYNNNNN", 4, 60.0f},
+               {"asy at 0", {30.02f, 4000.0f, 0.0f, 50.0f, 9.0f}, "YYYYYNNNNN", 3, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern pat = pv_pattern(801, 26.0f, 0.01f, {{30.0f, 5000.0f, 60.0f, 8.0f}}, 7);
+    Fit f;
+    f.pv(1, c.start[0], c.start[1], c.start[3], c.start[4], c.flags);
+    f.bkg[1] = 15.0f;
+    type("20\n");
+    f.run_pv(pat, 1, 1);
+    const std::string s = take_screen();
+    ASSERT_EQ(f.ierr, 0) << s;
+    EXPECT_EQ(s.find("was deleted"), std::string::npos) << s;
+    if (c.want == 0.0f) {
+      EXPECT_EQ(f.par[1][c.k], 0.0f);
+      EXPECT_EQ(f.esd[1][c.k], 0.0f);
+    } else {
+      EXPECT_GT(f.esd[1][c.k], 0.0f);
+      EXPECT_NEAR(f.par[1][c.k], c.want, 3.0f * f.esd[1][c.k]);
+    }
+    EXPECT_NEAR(f.par[1][1], 30.0f, 3.0f * f.esd[1][1]);
+    EXPECT_NEAR(f.par[1][2], 5000.0f, 3.0f * f.esd[1][2]);
+  }
+}
+
+// The intensity starts far too small, so that the first shifts throw the position out of a
+// range of one degree: they are scaled down until the peak stays in it, and the fit goes on to
+// the peak.
+TEST_F(RefineCore, FarOffStartReachesThePeak) {
+  const struct {
+    float intensity, offset;
+  } starts[] = {{100.0f, 0.02f}, {50.0f, 0.05f}, {100.0f, -0.03f}};
+  for (const auto& c : starts) {
+    SCOPED_TRACE(c.intensity);
+    Pattern pat = pv_pattern(101, 28.0f, 0.01f, {{28.44f, 5000.0f, 60.0f, 8.0f}});
+    Fit f;
+    f.pv(1, 28.44f + c.offset, c.intensity, 60.0f, 8.0f, "YYNNNNNNNN");
+    f.bkg[1] = 5.0f;
+    type("10\n");
+    f.run_pv(pat, 1, 1);
+    const std::string s = take_screen();
+    ASSERT_EQ(f.ierr, 0) << s;
+    EXPECT_NE(s.find("\n Shifts took peak  1 out of the fitted range - scaled by 0."), std::string::npos) << s;
+    EXPECT_EQ(s.find("improved the fit"), std::string::npos) << s;
+    EXPECT_NEAR(f.par[1][1], 28.44f, 3.0f * f.esd[1][1]) << s;
+    EXPECT_NEAR(f.par[1][2], 5000.0f, 3.0f * f.esd[1][2]) << s;
+    EXPECT_LT(f.esd[1][1], 0.002f);
+  }
 }
 
 // The second peak stands on a dip, from a far too negative intensity: the bound sets it to 0
-// in cycle 1, and cycle 2 finds its position without a derivative. The background refined in
-// cycle 1, the peaks and all esds go back.
-TEST_F(RefineCore, FailedRefinementLeavesEverythingAsItWas) {
+// in cycle 1, and cycle 2 finds its position without a derivative. What cycle 1 made is kept,
+// exactly as a refinement of one cycle leaves it; a failure in cycle 1 leaves everything.
+TEST_F(RefineCore, FailureAfterTheFirstCycleKeepsTheLastCycle) {
   Pattern pat(300, 0.0f, 0.1f);
   pat.add(10.0f, 100.0f, 0.25f);
   pat.add(20.0f, -30.0f, 0.25f);
   for (int i = 1; i <= pat.n; ++i) pat.y[i] += 50.0f + (i % 2 ? 0.3f : -0.3f);
-  Fit f;
-  f.peak(1, 10.0f, 80.0f, 0.25f, "NYNNNNNNNN");
-  f.peak(2, 20.0f, -200.0f, 0.25f, "YYNNNNNNNN");
-  f.bkg[1] = 40.0f;
-  f.bkg[2] = 0.1f;
-  f.bkgesd[1] = 7.0f;
-  f.bkgesd[2] = 8.0f;
+  Fit start;
+  start.peak(1, 10.0f, 80.0f, 0.25f, "NYNNNNNNNN");
+  start.peak(2, 20.0f, -200.0f, 0.25f, "YYNNNNNNNN");
+  start.bkg[1] = 40.0f;
+  start.bkg[2] = 0.1f;
+  start.bkgesd[1] = 7.0f;
+  start.bkgesd[2] = 8.0f;
   for (int p = 1; p <= 2; ++p)
-    for (int k = 1; k <= 3; ++k) f.esd[p][k] = static_cast<float>(10 * p + k);
-  const Fit before = f;
-  type("5\n");
-  f.run(pat, 2, 2, 'Y');
-  const std::string s = screen();
-  EXPECT_EQ(f.ierr, 1);
-  EXPECT_NE(s.find(" Cycle   2"), std::string::npos) << s;
-  EXPECT_NE(s.find(" Refinement terminated because of problems"), std::string::npos) << s;
+    for (int k = 1; k <= 3; ++k) start.esd[p][k] = static_cast<float>(10 * p + k);
+  Fit once = start, five = start;
+  Pattern pat1 = pat;
+  type("1\n5\n");
+  once.run(pat1, 2, 2, 'Y');
+  ASSERT_EQ(once.ierr, 0);
+  take_screen();
+  five.run(pat, 2, 2, 'Y');
+  const std::string s = take_screen();
+  EXPECT_EQ(five.ierr, 0);
+  EXPECT_NE(s.find(" Refinement terminated because of problems\n"
+                   " Refinement stopped in cycle   2: the results of cycle   1 are kept\n"),
+            std::string::npos)
+      << s;
+  EXPECT_EQ(s.find(" Cycle   3"), std::string::npos) << s;
   for (int j = 1; j <= 2; ++j) {
-    EXPECT_EQ(f.bkg[j], before.bkg[j]);
-    EXPECT_EQ(f.bkgesd[j], before.bkgesd[j]);
+    EXPECT_EQ(five.bkg[j], once.bkg[j]);
+    EXPECT_EQ(five.bkgesd[j], once.bkgesd[j]);
+  }
+  EXPECT_NE(five.bkg[1], start.bkg[1]);
+  for (int p = 1; p <= 2; ++p)
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(five.par[p][k], once.par[p][k]) << p << k;
+      EXPECT_EQ(five.esd[p][k], once.esd[p][k]) << p << k;
+    }
+  int differ = 0;
+  for (int i = 1; i <= pat.n; ++i) differ += pat.yc[i] != pat1.yc[i];
+  EXPECT_EQ(differ, 0);
+
+  // Failing in cycle 1 (the same peak twice, whose intensities cannot be told apart).
+  Fit twice = start;
+  for (int p = 1; p <= 2; ++p) twice.peak(p, 10.0f, 80.0f, 0.25f, "NYNNNNNNNN");
+  const Fit before = twice;
+  type("5\n");
+  twice.run(pat, 2, 2, 'Y');
+  EXPECT_EQ(twice.ierr, 1);
+  EXPECT_EQ(screen().find("Refinement stopped in cycle"), std::string::npos);
+  for (int j = 1; j <= 2; ++j) {
+    EXPECT_EQ(twice.bkg[j], before.bkg[j]);
+    EXPECT_EQ(twice.bkgesd[j], before.bkgesd[j]);
   }
   for (int p = 1; p <= 2; ++p)
     for (int k = 1; k <= 3; ++k) {
-      EXPECT_EQ(f.par[p][k], before.par[p][k]);
-      EXPECT_EQ(f.esd[p][k], before.esd[p][k]);
+      EXPECT_EQ(twice.par[p][k], before.par[p][k]);
+      EXPECT_EQ(twice.esd[p][k], before.esd[p][k]);
     }
-}
-
-// From an asymmetry of 0 its derivative is exactly a third of the position's: dropped in cycle 1.
-TEST_F(RefineCore, DependentVariableIsDroppedInTheFirstCycle) {
-  Pattern pat = pv_pattern(801, 26.0f, 0.01f, {{30.0f, 5000.0f, 60.0f, 8.0f}});
-  Fit f;
-  f.pv(1, 30.02f, 4000.0f, 60.0f, 8.0f, "YYYNNNNNNN");
-  f.bkg[1] = 15.0f;
-  const Fit before = f;
-  type("5\n");
-  f.run_pv(pat, 1, 1);
-  const std::string s = screen();
-  EXPECT_EQ(f.ierr, 1);
-  EXPECT_EQ(s.find(" Cycle   2"), std::string::npos) << s;
-  const std::regex dropped(R"(\n {9}Variable A\( [24]\) was deleted from the L\.S\.\n {11}\(peak  1, (pos|asy)\)\n)");
-  EXPECT_TRUE(std::regex_search(s, dropped)) << s;
-  for (int k = 1; k <= 5; ++k) EXPECT_EQ(f.par[1][k], before.par[1][k]) << k;
-  EXPECT_EQ(f.bkg[1], before.bkg[1]);
 }
 
 // The refinement prepares each peak's shape once per pass: the values and derivatives must be

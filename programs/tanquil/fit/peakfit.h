@@ -59,7 +59,9 @@ using ProfileFn = bool (*)(std::string_view HTYPE, float XP, int PTYPE, float* P
 // when IERR comes back 0; BKG, BKGESD, ESD and YC are updated in place. A refinement with no
 // variable or with no more points than variables is refused with a message and IERR = 1; one
 // that drops a variable, meets a profile type without a shape, or cannot lower the weighted
-// residual in its first cycle ends with IERR = 1 and PAR, BKG, BKGESD and ESD as they came.
+// residual in its first cycle ends with IERR = 1 and PAR, BKG, BKGESD and ESD as they came. One
+// that drops a variable in a later cycle keeps what the cycle before left, with IERR = 0. A
+// flagged width at 0 is held at that bound (esd 0) while the fit would take it below.
 void REFPKS(std::string_view HTYPE, float WAVE1, float WAVE2, float KRATIO, float ZERO, int NPTS,
             const Array1<float>& XF, const Array1<float>& YF, const Array1<float>& WF, Array1<float>& YC,
             int NBKG, BkgTerms& BKG, BkgTerms& BKGESD, char BREF, int NPEAK, int PTYPE, PeakTable& PAR,

@@ -2,11 +2,13 @@
 // computes the pattern and its derivatives once per point and peak, sums the normal equations
 // in double precision (so that an exact dependence between variables shows at once), solves
 // them with the scaled normal-matrix routines and applies damped shifts that keep every peak
-// parameter from going negative. A parameter whose shift is cut at that bound has the other
-// shifts solved again for the cut one; shifts that raise the weighted residual are halved,
-// shifts that take a peak out of the fitted range are refused, and a refinement that cannot
-// lower the residual leaves everything as it was. A pass sums the points in blocks, each block
-// apart and then added to the totals in block order.
+// parameter from going negative. A width that a shift would take to 0 or below goes onto its
+// bound and is held there, the others solved without it, until the fit would move it back; a
+// position or intensity at most halves. Shifts that raise the weighted residual are halved,
+// shifts that take a peak out of the fitted range are scaled down until it stays in it. A
+// refinement that fails, or cannot lower the residual, in its first cycle leaves everything as
+// it was; one that fails later keeps its last cycle. A pass sums the points in blocks, each
+// block apart and then added to the totals in block order.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -325,51 +327,189 @@ void solve_dense(std::vector<double>& M, std::vector<double>& r, std::size_t n) 
   }
 }
 
-// The damped shifts of a cycle, DAMP times the solution, with the bound of the peak parameters:
-// a shift that would take a value to 0 or below is cut to minus half the value (the value
-// halves). The others then get the shifts that are best with the cut ones held at theirs:
-// for the inverse M of the normal matrix, s_free += M(free, held) M(held, held)^-1 (c - s_held).
-// Returns the variables held, in order.
-std::vector<int> bounded_shifts(const Problem& q, const PeakTable& PAR, const Normal& inv, double DAMP,
-                                std::vector<double>& shift) {
+// The value of each variable that is a peak parameter, whether it is one, and whether it is a
+// width (a shape parameter, after position and intensity).
+struct PeakValues {
+  std::vector<float> value;
+  std::vector<char> peak, width;
+  PeakValues(const Problem& q, const PeakTable& PAR)
+      : value(static_cast<std::size_t>(q.NV)), peak(value.size()), width(value.size()) {
+    for (int p = 1; p <= q.NPEAK; ++p)
+      for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)]) {
+        value[static_cast<std::size_t>(pv.v)] = PAR[p][pv.k];
+        peak[static_cast<std::size_t>(pv.v)] = 1;
+        width[static_cast<std::size_t>(pv.v)] = pv.k >= 3;
+      }
+  }
+};
+
+// A weighted residual no larger than another beyond its rounding.
+bool no_worse(double wd2, double than, double wy2) { return wd2 <= than * (1.0 + 1e-6) + 1e-12 * wy2; }
+
+// Widths at their bound (0) are held there: they take no part in the cycle's solution. A
+// position or intensity is not (a peak of no intensity has no position to refine).
+std::vector<char> held_at_bound(const Problem& q, const PeakTable& PAR) {
+  const PeakValues pv(q, PAR);
+  std::vector<char> held(pv.width.size());
+  for (std::size_t v = 0; v < held.size(); ++v) held[v] = pv.width[v] && pv.value[v] == 0.0f;
+  return held;
+}
+
+// Solves the normal equations of the variables not held: inv gets the inverse (zero rows and
+// columns for the held ones) and the solution in B (0 for them). False, after naming them in
+// the numbering of all variables, when variables had to be dropped.
+bool solve_free(const Problem& q, const Normal& nm, const std::vector<char>& held, Normal& inv) {
   const std::size_t nv = static_cast<std::size_t>(q.NV);
+  std::vector<std::size_t> F;
+  for (std::size_t v = 0; v < nv; ++v)
+    if (!held[v]) F.push_back(v);
+  const std::size_t m = F.size();
+  Normal red(m);
+  if (m == nv) {
+    red.A = nm.A;
+    red.B = nm.B;
+  } else {
+    for (std::size_t a = 0; a < m; ++a) {
+      for (std::size_t b = a; b < m; ++b) red.A[static_cast<std::size_t>(red.rowbase[a]) + b] = nm.at(F[a], F[b]);
+      red.B[a] = nm.B[F[a]];
+    }
+  }
+  const int n = static_cast<int>(m);
+  std::vector<double> S(m), W(m);
+  std::vector<int> IPIV(m);
+  if (n > 0) {
+    double DLOG = 0.0;
+    SCALNM(n, 0, 1.0, red.A.data(), red.B.data(), S.data());
+    SOLVNM(n, red.A.data(), red.B.data(), DLOG, IPIV.data(), 1, W.data(), 0);
+    UNSCLNM(n, 0, 1.0, S.data(), red.A.data(), red.B.data());
+  }
+  if (n > 0 && IPIV[0] > 0) {
+    // Replay the row interchanges to name the variables that were dropped.
+    std::vector<int> LIST(m);
+    for (std::size_t j = 0; j < m; ++j) LIST[j] = static_cast<int>(j) + 1;
+    for (std::size_t j = 2; j <= m; ++j)
+      if (IPIV[j - 1] > 0 && IPIV[j - 1] <= n) std::swap(LIST[j - 2], LIST[static_cast<std::size_t>(IPIV[j - 1] - 1)]);
+    for (int j = n - std::min(IPIV[0], n) + 1; j <= n; ++j) {
+      const std::size_t v = F[static_cast<std::size_t>(LIST[static_cast<std::size_t>(j - 1)] - 1)];
+      unit_write(6, "(9X,'Variable A(',I2,') was deleted from the L.S.')", static_cast<int>(v) + 1);
+      unit_write(6, "(11X,3A)", "(", variable_name(q, static_cast<int>(v)), ")");
+    }
+    return false;
+  }
+  if (m == nv) {
+    inv.A = red.A;
+    inv.B = red.B;
+  } else {
+    std::fill(inv.A.begin(), inv.A.end(), 0.0);
+    std::fill(inv.B.begin(), inv.B.end(), 0.0);
+    for (std::size_t a = 0; a < m; ++a) {
+      for (std::size_t b = a; b < m; ++b)
+        inv.A[static_cast<std::size_t>(inv.rowbase[F[a]]) + F[b]] = red.A[static_cast<std::size_t>(red.rowbase[a]) + b];
+      inv.B[F[a]] = red.B[a];
+    }
+  }
+  return true;
+}
+
+// Frees the held variables that the fit would move into the allowed side: at the solution of
+// the others, the residual falls as they rise, by more than its rounding.
+bool release_held(const Normal& nm, const Normal& inv, double wd2, std::vector<char>& held) {
+  const std::vector<char> was = held;
+  bool any = false;
+  for (std::size_t j = 0; j < held.size(); ++j) {
+    if (!was[j]) continue;
+    double g = nm.B[j];
+    for (std::size_t l = 0; l < held.size(); ++l)
+      if (!was[l]) g -= nm.at(j, l) * inv.B[l];
+    if (g > 0.0 && g * g > 1e-6 * wd2 * nm.diag(j)) {
+      held[j] = 0;
+      any = true;
+    }
+  }
+  return any;
+}
+
+// The damped shifts of a cycle, DAMP times the solution, with the variables `cut` held at the
+// shift their bound allows and the others solved for them: for the inverse M of the normal
+// matrix, s_free += M(free, cut) M(cut, cut)^-1 (c - s_cut). A width goes onto its bound (a
+// shift of minus its value); a position or intensity that a shift would take to 0 or below at
+// most halves (shifted_peak_value). Variables whose shift then takes them to 0 or below join
+// the cut ones; held ones keep no shift. Returns the cut variables.
+std::vector<int> bounded_shifts(const Problem& q, const PeakTable& PAR, const Normal& inv, double DAMP,
+                                const std::vector<char>& held, std::vector<int> cut, std::vector<double>& shift) {
+  const std::size_t nv = static_cast<std::size_t>(q.NV);
+  const PeakValues pv(q, PAR);
   std::vector<double> full(nv);
   for (std::size_t v = 0; v < nv; ++v) full[v] = DAMP * inv.B[v];
   shift = full;
-  std::vector<int> held;
-  std::vector<double> cut;  // the shift each held variable keeps
-  std::vector<char> is_held(nv, 0);
-  for (std::size_t round = 0; round < nv; ++round) {
+  std::vector<char> is_cut(nv, 0);
+  std::vector<double> target;  // the shift each cut variable keeps
+  auto allowed = [&](std::size_t v) {
+    const float value = pv.value[v];
+    return pv.width[v] ? -static_cast<double>(value)
+                       : static_cast<double>(shifted_peak_value(value, static_cast<float>(shift[v]))) -
+                             static_cast<double>(value);
+  };
+  for (int v : cut) {
+    is_cut[static_cast<std::size_t>(v)] = 1;
+    target.push_back(allowed(static_cast<std::size_t>(v)));
+  }
+  for (;;) {
+    const std::size_t n = cut.size();
+    if (n > 0) {
+      std::vector<double> M(n * n), r(n);
+      for (std::size_t a = 0; a < n; ++a) {
+        const std::size_t va = static_cast<std::size_t>(cut[a]);
+        r[a] = target[a] - full[va];
+        for (std::size_t b = 0; b < n; ++b) M[a * n + b] = inv.at(va, static_cast<std::size_t>(cut[b]));
+      }
+      solve_dense(M, r, n);
+      for (std::size_t v = 0; v < nv; ++v) {
+        if (is_cut[v]) continue;
+        double s = full[v];
+        for (std::size_t a = 0; a < n; ++a) s += inv.at(v, static_cast<std::size_t>(cut[a])) * r[a];
+        shift[v] = s;
+      }
+      for (std::size_t a = 0; a < n; ++a) shift[static_cast<std::size_t>(cut[a])] = target[a];
+    }
     bool more = false;
-    for (int p = 1; p <= q.NPEAK; ++p)
-      for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)]) {
-        const std::size_t v = static_cast<std::size_t>(pv.v);
-        if (is_held[v]) continue;
-        const float value = PAR[p][pv.k], s = static_cast<float>(shift[v]);
-        if (value + s > 0.0f) continue;
-        is_held[v] = 1;
-        held.push_back(pv.v);
-        cut.push_back(static_cast<double>(shifted_peak_value(value, s)) - static_cast<double>(value));
+    for (std::size_t v = 0; v < nv; ++v)
+      if (pv.peak[v] && !held[v] && !is_cut[v] && !(pv.value[v] + static_cast<float>(shift[v]) > 0.0f)) {
+        is_cut[v] = 1;
+        cut.push_back(static_cast<int>(v));
+        target.push_back(allowed(v));
         more = true;
       }
     if (!more) break;
-    const std::size_t n = held.size();
-    std::vector<double> M(n * n), r(n);
-    for (std::size_t a = 0; a < n; ++a) {
-      r[a] = cut[a] - full[static_cast<std::size_t>(held[a])];
-      for (std::size_t b = 0; b < n; ++b)
-        M[a * n + b] = inv.at(static_cast<std::size_t>(held[a]), static_cast<std::size_t>(held[b]));
-    }
-    solve_dense(M, r, n);
-    for (std::size_t v = 0; v < nv; ++v) {
-      if (is_held[v]) continue;
-      double s = full[v];
-      for (std::size_t a = 0; a < n; ++a) s += inv.at(v, static_cast<std::size_t>(held[a])) * r[a];
-      shift[v] = s;
-    }
-    for (std::size_t a = 0; a < n; ++a) shift[static_cast<std::size_t>(held[a])] = cut[a];
   }
-  return held;
+  return cut;
+}
+
+// The esds of a cycle, SIGFAC sqrt(M(v, v)) for the inverse M; with the variables `fixed` at
+// their bound, those of the fit with them fixed there, M(v, v) - M(v, H) M(H, H)^-1 M(H, v),
+// and 0 for them.
+std::vector<float> cycle_esds(const Problem& q, const Normal& inv, float SIGFAC, const std::vector<int>& fixed) {
+  const std::size_t nv = static_cast<std::size_t>(q.NV), n = fixed.size();
+  std::vector<char> is_fixed(nv, 0);
+  for (int v : fixed) is_fixed[static_cast<std::size_t>(v)] = 1;
+  std::vector<float> E(nv);
+  for (std::size_t v = 0; v < nv; ++v) {
+    if (is_fixed[v]) continue;
+    double var = inv.diag(v);
+    if (n > 0) {
+      std::vector<double> M(n * n), r(n);
+      for (std::size_t a = 0; a < n; ++a) {
+        r[a] = inv.at(static_cast<std::size_t>(fixed[a]), v);
+        for (std::size_t b = 0; b < n; ++b)
+          M[a * n + b] = inv.at(static_cast<std::size_t>(fixed[a]), static_cast<std::size_t>(fixed[b]));
+      }
+      std::vector<double> x = r;
+      solve_dense(M, x, n);
+      for (std::size_t a = 0; a < n; ++a) var -= r[a] * x[a];
+    }
+    E[v] = SIGFAC * static_cast<float>(std::sqrt(std::max(var, 0.0)));
+  }
+  return E;
 }
 
 // The first peak whose position lay within the fitted points and lies outside them after the
@@ -383,13 +523,21 @@ int peak_leaving_range(const Problem& q, const PeakTable& before, const PeakTabl
   return 0;
 }
 
-// The parameters after the shifts times f.
-void apply_shifts(const Problem& q, const std::vector<double>& shift, double f, PeakTable& PAR, BkgTerms& BKG) {
+// The parameters after the shifts times f; a width cut at its bound goes that far towards it
+// and, at f = 1, onto it.
+void apply_shifts(const Problem& q, const std::vector<double>& shift, const std::vector<int>& cut, double f,
+                  PeakTable& PAR, BkgTerms& BKG) {
   if (q.refbkg)
     for (int j = 1; j <= q.NBKG; ++j) BKG[j] += static_cast<float>(f * shift[static_cast<std::size_t>(j - 1)]);
   for (int p = 1; p <= q.NPEAK; ++p)
-    for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)])
-      PAR[p][pv.k] = shifted_peak_value(PAR[p][pv.k], static_cast<float>(f * shift[static_cast<std::size_t>(pv.v)]));
+    for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)]) {
+      float& value = PAR[p][pv.k];
+      const float s = static_cast<float>(f * shift[static_cast<std::size_t>(pv.v)]);
+      if (pv.k < 3 || std::find(cut.begin(), cut.end(), pv.v) == cut.end())
+        value = shifted_peak_value(value, s);
+      else
+        value = f == 1.0 ? 0.0f : std::max(value + s, 0.0f);
+    }
 }
 
 }  // namespace
@@ -446,11 +594,11 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
   ASKINT("Enter number of refinement cycles", 1, NCYC);
   NCYC = std::max(NCYC, 1);
 
-  // What a refinement that fails or makes nothing better leaves in place.
+  // What a refinement that fails in its first cycle, or makes nothing better, leaves in place.
   const PeakTable PAR0 = PAR, ESD0 = ESD;
   const BkgTerms BKG0 = BKG, BKGESD0 = BKGESD;
   const std::size_t nv = static_cast<std::size_t>(NV), npts = static_cast<std::size_t>(NPTS);
-  std::vector<float> ycur(npts), ytry(npts);
+  std::vector<float> ycur(npts), ytry(npts), ybound(npts);
   auto keep_calculated = [&](const std::vector<float>& y) {
     for (int i = 1; i <= NPTS; ++i) YC[i] = y[static_cast<std::size_t>(i - 1)];
   };
@@ -462,11 +610,18 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     keep_calculated(y0);
     IERR = 1;
   };
+  auto set_esds = [&](const std::vector<float>& E) {
+    if (refbkg)
+      for (int j = 1; j <= NBKG; ++j) BKGESD[j] = E[static_cast<std::size_t>(j - 1)];
+    for (int p = 1; p <= NPEAK; ++p) {
+      for (int k = 1; k <= MAXPKPAR; ++k) ESD[p][k] = 0.0f;
+      for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)]) ESD[p][pv.k] = E[static_cast<std::size_t>(pv.v)];
+    }
+  };
 
-  Normal nm(nv), inv(nv);
-  std::vector<double> S(nv), W(nv), shift(nv);
-  std::vector<int> IPIV(nv);
-  Sums cur, tried;
+  Normal nm(nv), inv(nv), nbound(nv);
+  std::vector<double> shift(nv), bshift(nv);
+  Sums cur, tried, btried;
   if (!pass(q, PAR, BKG, ycur, cur, &nm)) {
     give_up(ycur);
     return;
@@ -482,50 +637,66 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     unit_write(6, "(' Cycle',I4,' RP= ',G10.3,' RPW= ',G10.3,' CHISQ= ',G10.3,' DAMP= ',F6.4)", c, RP, RWP,
                CHISQ, DAMP);
 
-    inv.A = nm.A;
-    inv.B = nm.B;
-    double DLOG = 0.0;
-    SCALNM(NV, 0, 1.0, inv.A.data(), inv.B.data(), S.data());
-    SOLVNM(NV, inv.A.data(), inv.B.data(), DLOG, IPIV.data(), 1, W.data(), 0);
-    UNSCLNM(NV, 0, 1.0, S.data(), inv.A.data(), inv.B.data());
-
-    if (IPIV[0] > 0) {
-      // Replay the row interchanges to name the variables that were dropped.
-      std::vector<int> LIST(nv);
-      for (std::size_t j = 0; j < nv; ++j) LIST[j] = static_cast<int>(j) + 1;
-      for (std::size_t j = 2; j <= nv; ++j)
-        if (IPIV[j - 1] > 0 && IPIV[j - 1] <= NV) std::swap(LIST[j - 2], LIST[static_cast<std::size_t>(IPIV[j - 1] - 1)]);
-      for (int j = NV - std::min(IPIV[0], NV) + 1; j <= NV; ++j) {
-        const int v = LIST[static_cast<std::size_t>(j - 1)];
-        unit_write(6, "(9X,'Variable A(',I2,') was deleted from the L.S.')", v);
-        unit_write(6, "(11X,3A)", "(", variable_name(q, v - 1), ")");
-      }
+    // A parameter at its bound is held there while the fit would take it below; the others
+    // are solved without it.
+    std::vector<char> held = held_at_bound(q, PAR);
+    bool solved = solve_free(q, nm, held, inv);
+    if (solved && release_held(nm, inv, cur.wd2, held)) solved = solve_free(q, nm, held, inv);
+    if (!solved) {
       unit_write_line(6, " Refinement terminated because of problems");
-      give_up(y0);
+      if (c == 1) {
+        give_up(y0);
+        return;
+      }
+      // The cycles before it stand.
+      unit_write(6, "(A,I4,A,I4,A)", " Refinement stopped in cycle", c, ": the results of cycle", c - 1,
+                 " are kept");
+      keep_calculated(ycur);
       return;
     }
 
     const float SIGFAC = std::sqrt(CHISQ);
-    auto esd = [&](int v) {
-      return SIGFAC * static_cast<float>(std::sqrt(std::max(inv.diag(static_cast<std::size_t>(v)), 0.0)));
+    const std::vector<float> E = cycle_esds(q, inv, SIGFAC, {});
+    const std::vector<int> cut = bounded_shifts(q, PAR, inv, DAMP, held, {}, shift);
+    std::vector<int> fixed;  // the widths that the adopted shifts put at their bound
+    auto widths_of = [&](const std::vector<int>& vars) {
+      const PeakValues pv(q, PAR);
+      std::vector<int> w;
+      for (int v : vars)
+        if (pv.width[static_cast<std::size_t>(v)]) w.push_back(v);
+      return w;
     };
-    if (refbkg)
-      for (int j = 1; j <= NBKG; ++j) BKGESD[j] = esd(j - 1);
-    for (int p = 1; p <= NPEAK; ++p) {
-      for (int k = 1; k <= MAXPKPAR; ++k) ESD[p][k] = 0.0f;
-      for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)]) ESD[p][pv.k] = esd(pv.v);
-    }
-
-    for (int v : bounded_shifts(q, PAR, inv, DAMP, shift))
-      unit_write(6, "(3A)", " ", variable_name(q, v), " held at its bound: halved, the other shifts solved for it");
 
     // Shifts that take a peak out of the fitted range, where no point holds it, are beyond what
-    // the linear step can tell (a far-off intensity gives such position shifts): refused.
+    // the linear step can tell (a far-off intensity gives such position shifts): they are
+    // scaled down until it stays in the range.
     PeakTable trial = PAR;
     BkgTerms btrial = BKG;
-    apply_shifts(q, shift, 1.0, trial, btrial);
-    const int gone = peak_leaving_range(q, PAR, trial);
-    if (gone > 0) unit_write(6, "(A,I3,A)", " Shifts took peak", gone, " out of the fitted range");
+    double f = 1.0;
+    apply_shifts(q, shift, cut, f, trial, btrial);
+    const int left = peak_leaving_range(q, PAR, trial);
+    int gone = left;
+    for (int h = 0; gone > 0 && h < 24; ++h) {
+      f *= 0.5;
+      trial = PAR;
+      btrial = BKG;
+      apply_shifts(q, shift, cut, f, trial, btrial);
+      gone = peak_leaving_range(q, PAR, trial);
+    }
+    if (left > 0 && gone == 0)
+      unit_write(6, "(A,I3,A,F10.7)", " Shifts took peak", left, " out of the fitted range - scaled by", f);
+    else if (gone > 0)
+      unit_write(6, "(A,I3,A)", " Shifts took peak", gone, " out of the fitted range");
+    // Parameters heading for their bound and within an esd of it: the step that puts them there
+    // is tried beside the shifts, and taken when it does as well.
+    std::vector<int> near;
+    {
+      const PeakValues pv(q, PAR);
+      for (std::size_t v = 0; v < nv; ++v)
+        if (pv.width[v] && !held[v] && std::find(cut.begin(), cut.end(), static_cast<int>(v)) == cut.end() &&
+            pv.value[v] > 0.0f && shift[v] < 0.0 && pv.value[v] < E[v])
+          near.push_back(static_cast<int>(v));
+    }
     // Else the shifts, halved while they raise the weighted residual (beyond its rounding).
     // Shifts all under a twentieth of their esds are those of a converged fit, which the data
     // cannot tell from none: a rise they give of less than a tenth of CHISQ (what a third of an
@@ -533,19 +704,42 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     // steps), so smaller shifts are tried without a word.
     bool converged = true;
     for (std::size_t v = 0; v < nv; ++v)
-      if (!(std::fabs(shift[v]) < 0.05 * static_cast<double>(esd(static_cast<int>(v))))) converged = false;
+      if (!held[v] && !(std::fabs(shift[v]) < 0.05 * static_cast<double>(E[v]))) converged = false;
     bool better = false;
-    double f = 1.0;
     for (int t = 0; t <= HALVINGS && !better && gone == 0; ++t, f *= 0.5) {
       trial = PAR;
       btrial = BKG;
-      apply_shifts(q, shift, f, trial, btrial);
+      apply_shifts(q, shift, cut, f, trial, btrial);
       if (!pass(q, trial, btrial, ytry, tried, c < NCYC ? &nm : nullptr)) {
         give_up(y0);
         return;
       }
-      better = tried.wd2 <= cur.wd2 * (1.0 + 1e-6) + 1e-12 * cur.wy2;
+      better = no_worse(tried.wd2, cur.wd2, cur.wy2);
+      if (t == 0 && !near.empty()) {
+        const std::vector<int> bcut = bounded_shifts(q, PAR, inv, DAMP, held, near, bshift);
+        PeakTable bpar = PAR;
+        BkgTerms bbkg = BKG;
+        apply_shifts(q, bshift, bcut, 1.0, bpar, bbkg);
+        if (peak_leaving_range(q, PAR, bpar) == 0) {
+          if (!pass(q, bpar, bbkg, ybound, btried, c < NCYC ? &nbound : nullptr)) {
+            give_up(y0);
+            return;
+          }
+          if (no_worse(btried.wd2, cur.wd2, cur.wy2) && (!better || no_worse(btried.wd2, tried.wd2, cur.wy2))) {
+            fixed = widths_of(bcut);
+            PAR = bpar;
+            BKG = bbkg;
+            cur = btried;
+            std::swap(ycur, ybound);
+            if (c < NCYC) std::swap(nm, nbound);
+            moved = true;
+            better = true;
+            break;
+          }
+        }
+      }
       if (better) {
+        if (f == 1.0) fixed = widths_of(cut);
         PAR = trial;
         BKG = btrial;
         cur = tried;
@@ -556,6 +750,11 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
         unit_write(6, "(A,G10.3,A)", " Shifts raised CHISQ to", chisq, t < HALVINGS ? " - halved" : "");
       }
     }
+    set_esds(fixed.empty() ? E : cycle_esds(q, inv, SIGFAC, fixed));
+    for (int p = 1; p <= NPEAK; ++p)
+      for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)])
+        if (pv.k >= 3 && PAR[p][pv.k] == 0.0f)
+          unit_write(6, "(3A)", " ", variable_name(q, pv.v), " held at its bound");
     if (!better) {
       if (!moved) {
         unit_write_line(6, " No shifts improved the fit: peaks and background are left as they were");
