@@ -20,7 +20,7 @@ int copy_instrument_set(int iins, int iset, int iexp, int ihst) {
   // happen to read as the set number is not part of the set.
   for (int rc = find_prefix(iins, set, key, value); rc == 0 && cols(key, 1, 6) == set;
        rc = read_next(iins, key, value)) {
-    WRITEXP(iexp, hst + cols(key, 7, 12), value);
+    WRITEXP(iexp, hst + cols(key, 7, 12), blank_controls(value));
     ++copied;
   }
   return copied;

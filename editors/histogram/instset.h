@@ -15,7 +15,8 @@ namespace vorn {
 // Copy instrument set ISET (1-99) of IINS into histogram IHST (1-99) of the experiment IEXP:
 // from the first record keyed INSKEY(ISET) on, in key order, each record's whole value under
 // HSTKEY(IHST) + its field name (key columns 7-12), until a record of another set or the end
-// of the file. Returns the number of records copied (0 for a set number outside 1-99).
+// of the file; control characters of a value are stored as blanks. Returns the number of
+// records copied (0 for a set number outside 1-99).
 int copy_instrument_set(int iins, int iset, int iexp, int ihst);
 
 // Whether histogram IHST (1-99) of type HTYPE, once set ISET of IINS is copied into it, has the

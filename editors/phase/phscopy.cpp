@@ -76,7 +76,8 @@ void register_atom_type(int iexp, std::string& value) {
   put(value, 3, fit(atype, 8));
 }
 
-// Refinement flags and damping do not travel with a phase; the atoms' types must exist here.
+// Refinement flags and damping do not travel with a phase; the atoms' types must exist here;
+// the name, from another file, is stored without control characters.
 void adjust_value(int iexp, const std::string& field, int type, std::string& value) {
   if (field == "ABC   ") {
     put(value, 31, blanks(10));
@@ -94,6 +95,8 @@ void adjust_value(int iexp, const std::string& field, int type, std::string& val
     }
   } else if (field == "EXTSN ") {
     put(value, 8, blanks(3));
+  } else if (field == "  PNAM") {
+    value = blank_controls(value);
   }
 }
 

@@ -65,6 +65,7 @@ bool insert_phase(int iexp, int iterm, Array1<int>& phtype, int& nph) {
              nph > 0 ? ". Blank line aborts insertion." : ". ");
   std::string name(68, ' ');
   ASKLIN(" ", name);
+  name = blank_controls(name);
   if (nph > 0 && is_blank(name)) {
     say(" Phase insertion is aborted --------- **********");
     return true;
@@ -90,6 +91,7 @@ void edit_phase(int iexp, int iterm, int iphase) {
   say(" Give new name ( enter / if OK) ");
   std::string line(68, ' ');
   ASKLIN(" ", line);
+  line = blank_controls(line);
   if (line[0] != '/') WRITEXP(iexp, phase_key(iphase, "  PNAM"), "  " + fit(line, 66));
   ask_group_and_cell(iexp, iterm, PHSKEY(iphase), false);
 }

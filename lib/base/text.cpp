@@ -91,4 +91,13 @@ std::string lower(std::string_view s) {
   return r;
 }
 
+std::string blank_controls(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) c = ' ';
+  }
+  return r;
+}
+
 }  // namespace vorn

@@ -31,5 +31,8 @@ inline bool text_equal(std::string_view a, std::string_view b) { return text_com
 std::string upper(std::string_view s);
 void upcase(std::string& s);
 std::string lower(std::string_view s);
+// Text from outside that is stored (titles, names): each control character (codes 0-31, 127)
+// becomes a blank, so a record keeps its one line and a listing its columns.
+std::string blank_controls(std::string_view s);
 
 }  // namespace vorn

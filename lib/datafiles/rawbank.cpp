@@ -314,7 +314,7 @@ void RDRAWHST(int IRAW, int IBANK, const std::string& HTYPE, std::string& TITLE,
   if (zero_width > 0)
     unit_write(6, "(A,I6,A)", " *** WARNING -", zero_width,
                " points of zero width: their intensities are per channel ***");
-  TITLE = cols(title, 1, 66);
+  TITLE = blank_controls(cols(title, 1, 66));  // it becomes a record and a listing line
   IERR = 0;
 }
 

@@ -200,7 +200,7 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
       unit_write(6, "(3A)", " The new experiment - ", name, " - has been created.");
       std::string title(66, ' ');
       ASKLIN(" Enter a title for this experiment|", title);
-      WRITEXP(iexp, "      DESCR ", "  " + fit(title, 66));
+      WRITEXP(iexp, "      DESCR ", "  " + blank_controls(fit(title, 66)));
       created = true;
     } else if (stat == "NOTNEEDED" || stat == "NEW") {
       unit_write(6, "(3A)", " ERROR - File ", file, " is in error or else not accessible");

@@ -64,6 +64,14 @@ TEST(Dovralt, CreatesAnExperiment) {
   EXPECT_EQ(files_in(d), (std::vector<std::string>{"ABC.EXP", "ABC.O01"}));
 }
 
+TEST(Dovralt, TitleTypedAtCreationKeepsNoControlCharacters) {
+  test::TempDir d;
+  auto r = dovralt(d, {"abc"}, "Y\nMy\x1b[31m title\rnow\t\x7f caf\xc3\xa9\nX\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // Bytes above 127 are letters of other alphabets, not control characters.
+  EXPECT_EQ(test::keyed_value(test::read_keyed(d.file("ABC.EXP")), DESCR), "  My [31m title now   caf\xc3\xa9");
+}
+
 TEST(Dovralt, RewritesInKeyOrderAndKeepsTheFileAsItWas) {
   test::TempDir d;
   test::write_keyed(d.file("ABC.EXP"), {rec(LAST, "  Last EXP file record"), rec("CRS1    PNAM", "quartz"),

@@ -106,6 +106,22 @@ TEST(DovraltInsert, SameBankTwiceWarnsAndInserts) {
   EXPECT_EQ(record(recs, "    HSTRY  2").substr(12 + 38, 6), "P  H  ");
 }
 
+// Control characters of the raw title and of the instrument set's records reach the
+// experiment as blanks: every record stays one line of its own.
+TEST(DovraltInsert, TitleAndSetKeepNoControlCharacters) {
+  std::vector<std::string> raw = PXC_RAW, instrument = PXC_INSTRUMENT;
+  raw[0] = "Quartz\r\nrun 7\t\x1b[2J\x7f";
+  instrument.push_back("INS  1BNKNAM  north\r\nbank\x1b");
+  Session run(raw, instrument);
+  test::RunResult r = run.insert("1\n1\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string file = test::read_file(run.dir.file("ABC.EXP"));
+  EXPECT_EQ(static_cast<std::size_t>(std::count(file.begin(), file.end(), '\n')), file.size() / 82);
+  const auto recs = run.records();
+  EXPECT_EQ(test::keyed_value(recs, "HST  1  HNAM"), "  Quartz  run 7  [2J");
+  EXPECT_EQ(test::keyed_value(recs, "HST  1BNKNAM"), "  north  bank");
+}
+
 TEST(DovraltInsert, PlotOfALinkedExperimentIsNamedForTheLink) {
   Session run(PXC_RAW, PXC_INSTRUMENT);
   ASSERT_EQ(std::rename(run.dir.file("ABC.EXP").c_str(), run.dir.file("X.EXP").c_str()), 0);

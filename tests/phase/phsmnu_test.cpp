@@ -204,6 +204,13 @@ TEST_F(PhaseMenu, CellValuesSpanLinesAndSeparators) {
   EXPECT_TRUE(has(s, " Enter identifying name for new phase number 1. \n"));
 }
 
+TEST_F(PhaseMenu, InsertedNameKeepsNoControlCharacters) {
+  open({});
+  type("\tSilicon\x1b[2J\rnew\x7f\nF m -3 m\n5.43 5.43 5.43 90 90 90\n/\n");
+  PHSMNU(IEXP, 6);
+  EXPECT_EQ(test::keyed_value(records(), "CRS1    PNAM"), "   Silicon [2J new");
+}
+
 TEST_F(PhaseMenu, BlankNameForASecondPhaseWritesNothing) {
   std::vector<std::string> lines = {nphas({1, 0, 0, 0, 0, 0, 0, 0, 0})};
   append(lines, phase(1, "First"));
@@ -306,7 +313,8 @@ TEST_F(PhaseMenu, EditRenamesAndKeepsWhatIsAnsweredWithSlash) {
   struct Case {
     const char* name_line;
     const char* stored;
-  } cases[] = {{"/ keep", "  Phase 3"}, {"Spinel", "  Spinel"}, {"", ""}};
+  } cases[] = {{"/ keep", "  Phase 3"}, {"Spinel", "  Spinel"}, {"", ""},
+               {"Spi\x1b[1mnel\r\t2", "  Spi [1mnel  2"}};  // control characters stored as blanks
   for (const Case& c : cases) {
     show_failures();
     SCOPED_TRACE(c.name_line);
@@ -483,6 +491,16 @@ TEST_F(PhaseCopy, TheSourceIsReleasedSoASecondCopyReadsItAfresh) {
   EXPECT_EQ(test::keyed_value(recs, "CRS3    PNAM"), "  Quartz");
   EXPECT_EQ(test::keyed_value(recs, " EXPR ATYP 1").substr(0, 15), "  SI          2");
   EXPECT_EQ(test::keyed_value(recs, " EXPR ATYP 2").substr(0, 15), "  O           2");
+}
+
+TEST_F(PhaseCopy, CopiedNameKeepsNoControlCharacters) {
+  std::vector<std::string> lines = test::source_file();
+  test::replace(lines, "CRS2    PNAM", "  Qu\r\nartz\x1b[0m\x7f");
+  test::write_keyed(source(), lines);
+  Array1<int> types;
+  int nph = 0;
+  copy(source() + "\n2\nO\n", types, nph);
+  EXPECT_EQ(test::keyed_value(records(), "CRS2    PNAM"), "  Qu  artz [0m");
 }
 
 TEST_F(PhaseCopy, RefusalsLeaveTheExperimentAsItWas) {
