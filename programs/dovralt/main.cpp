@@ -72,9 +72,11 @@ int main(int argc, char** argv) {
       if (dovralt::command_atoms(iexp)) put(group_p, 4, "A");
       break;
     default: {
-      // The run still ends as every run does (the rewrite sorts and compacts the file).
+      // The run still ends as every run does: that is also how an old file is converted.
       const std::string shown = command[0] == '\0' || command[0] == ' ' ? "" : command.substr(0, 1);
-      unit_write(iterm, "(3A)", " *** \"", shown, "\" is not a command - nothing was changed ***");
+      unit_write(iterm, "(3A)", " *** \"", shown,
+                 "\" is not a command - no editing done; the file is rewritten in key order, with a backup "
+                 "and a history record ***");
       break;
     }
   }

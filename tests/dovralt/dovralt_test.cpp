@@ -106,12 +106,13 @@ TEST(Dovralt, HistoryFollowsTheLastRun) {
   EXPECT_EQ(test::keyed_value(recs, "    HSTRY  7"), " old");
 }
 
-TEST(Dovralt, OtherLettersChangeNothing) {
+// No command, yet the run's own work is done and told: the rewrite, the backup and the history.
+TEST(Dovralt, OtherLettersRunNoCommandButRewriteTheFile) {
+  const std::string done = "\" is not a command - no editing done; the file is rewritten in key order, with a "
+                           "backup and a history record ***\n";
   struct Case {
     std::string answer, line;
-  } cases[] = {{"p\n", " *** \"p\" is not a command - nothing was changed ***\n"},
-               {"\n", " *** \"\" is not a command - nothing was changed ***\n"},
-               {"Xyz\n", " *** \"X\" is not a command - nothing was changed ***\n"}};
+  } cases[] = {{"p\n", " *** \"p" + done}, {"\n", " *** \"" + done}, {"Xyz\n", " *** \"X" + done}};
   for (const Case& c : cases) {
     test::TempDir d;
     test::write_keyed(d.file("ABC.EXP"), small({rec("  GNLS CDAT1", "  MXCY 10")}));
