@@ -256,8 +256,6 @@ void TVORNmn::ShowMenu() {
 void TVORNmn::RunItFile(const QString& GProg) {
   const QString D = dirPart(OpenExpDlg.FileName);
   const QString F = namePart(OpenExpDlg.FileName);
-  // The program runs beside the experiment: the labels say so again after another directory.
-  showExperiment();
   startFile(batchFile, {GProg, nameArgument(F), D}, D);
 }
 
@@ -266,9 +264,9 @@ void TVORNmn::RunItNoFile(const QString& GProg) {
   if (!runDialog(OpenDirDlg)) return;
   OpenDirDlg.FileName = changeExt(OpenDirDlg.FileName, QStringLiteral(" "));
   const QString D = dirPart(OpenDirDlg.FileName);
-  Label8->setText(D);
-  // The experiment, if any, lies elsewhere: its name would pass for a file of this directory.
-  if (D != dirPart(OpenExpDlg.FileName)) Label7->setText(notDefined);
+  // A chosen experiment stays current for the next start: the labels go on naming it and its
+  // directory.
+  if (OpenExpDlg.FileName.isEmpty()) Label8->setText(D);
   startFile(batchFile, {GProg, QStringLiteral("noname"), D}, D);
 }
 

@@ -355,15 +355,18 @@ class LauncherTest : public QObject {
     }
   }
 
-  // The labels name the directory the last program ran in, and an experiment only there.
-  void labelsFollowTheDirectoryOfTheLastStart() {
+  // A start without the experiment, from another directory, leaves it current: the labels go
+  // on naming the experiment and the directory that the next start with it uses.
+  void labelsShowWhatTheNextStartUses() {
     Harness h({"/data/ABC.EXP"});
     h.answers = {"/raw/dummy", "/data/dummy"};
     h.trigger("Tanquil1");
-    QCOMPARE(h.form.Label8->text(), QString("/raw/"));
-    QCOMPARE(h.form.Label7->text(), QString("Not defined"));
+    QCOMPARE(h.starts[0].params, QStringList({"tanquil", "noname", "/raw/"}));
+    QCOMPARE(h.form.Label7->text(), QString("ABC.EXP"));
+    QCOMPARE(h.form.Label8->text(), QString("/data/"));
     h.trigger("Cadreno1");
     QCOMPARE(h.starts[1].params, QStringList({"cadreno", "ABC.EXP", "/data/"}));
+    QCOMPARE(h.starts[1].dir, QString("/data/"));
     QCOMPARE(h.form.Label7->text(), QString("ABC.EXP"));
     QCOMPARE(h.form.Label8->text(), QString("/data/"));
     h.trigger("Worthel1");
