@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,17 @@ namespace {
 using test::TempDir;
 
 enum class Form { Rec82, Rec80, Text };
+
+const char* form_name(Form form) {
+  switch (form) {
+    case Form::Rec82: return "Rec82";
+    case Form::Rec80: return "Rec80";
+    case Form::Text: return "Text";
+  }
+  return "";
+}
+// CTest shows the parameter beside the test's name: the form's name, not its bytes.
+void PrintTo(Form form, std::ostream* os) { *os << form_name(form); }
 
 // Records as a file of the given form; a text file is kept off the sizes of the record forms.
 void write_raw(const std::string& path, const std::vector<std::string>& recs, Form form) {
@@ -176,7 +188,8 @@ TEST_P(RecordForms, EveryLayoutReadsTheSame) {
             " ******     WARNING       ******\a\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, RecordForms, ::testing::Values(Form::Rec82, Form::Rec80, Form::Text));
+INSTANTIATE_TEST_SUITE_P(Forms, RecordForms, ::testing::Values(Form::Rec82, Form::Rec80, Form::Text),
+                         [](const ::testing::TestParamInfo<Form>& i) { return std::string(form_name(i.param)); });
 
 TEST_F(RawFile, TimeOfFlightIntensitiesArePerMicrosecond) {
   int unit = open(all_layouts());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <vector>
 
 #include "lib/base/text.h"
@@ -19,11 +20,15 @@ struct Q {
 };
 
 struct Sequence {
+  const char* name;  // the case's test name
   const char* what;
   std::string script;
   std::vector<Q> questions;
   std::string screen;  // prompts and messages; each question's prompt is its kind letter
 };
+
+// CTest shows the parameter beside the name: the case's text, not its bytes.
+void PrintTo(const Sequence& s, std::ostream* os) { *os << s.what; }
 
 std::string real_text(float v) {
   char b[32];
@@ -62,48 +67,49 @@ TEST_P(Modes, AnswersAndPrompts) {
 INSTANTIATE_TEST_SUITE_P(
     Prompts, Modes,
     ::testing::Values(
-        Sequence{"one line answers three, MODE 1 then reads a fresh line",
+        Sequence{"FreshLineAfterModeOne", "one line answers three, MODE 1 then reads a fresh line",
                  "3 4.5 abc\nnext\n",
                  {{'I', 0, "0", "3"}, {'R', 1, "0", "4.5"}, {'S', 1, "", "abc"}, {'S', 1, "old", "next"}},
                  " I > S >"},
-        Sequence{"MODE 2 on an exhausted line keeps values without a prompt",
+        Sequence{"ModeTwoKeepsValues", "MODE 2 on an exhausted line keeps values without a prompt",
                  "3 4.5 abc\n",
                  {{'I', 0, "0", "3"}, {'R', 1, "0", "4.5"}, {'S', 1, "", "abc"}, {'S', 2, "old", ""},
                   {'I', 2, "9", "9"}, {'R', 2, "1.5", "1.5"}},
                  " I >"},
-        Sequence{"a pending slash answers numbers with defaults; MODE -1 and text questions move on",
+        Sequence{"PendingSlash", "a pending slash answers numbers with defaults; MODE -1 and text questions move on",
                  "/\n8 word\n",
                  {{'I', 0, "4", "4"}, {'I', 1, "5", "5"}, {'R', 2, "2.5", "2.5"}, {'I', 1, "6", "6"},
                   {'I', -1, "7", "8"}, {'S', 1, "", "word"}},
                  " I > I >"},
-        Sequence{"a trailing slash answers this question and leaves the slash pending",
+        Sequence{"TrailingSlash", "a trailing slash answers this question and leaves the slash pending",
                  "5/ abc\n",
                  {{'I', 0, "0", "5"}, {'I', 1, "6", "6"}, {'R', 1, "1", "1"}, {'S', 1, "", "abc"}},
                  " I >"},
-        Sequence{"commas: an empty token keeps the value",
+        Sequence{"EmptyTokenKeepsValue", "commas: an empty token keeps the value",
                  "1,,3\n",
                  {{'I', 0, "0", "1"}, {'I', 1, "2", "2"}, {'I', 1, "0", "3"}},
                  " I >"},
-        Sequence{"text questions: a leading comma keeps the answer, a later empty token reads a fresh line",
+        Sequence{"LeadingCommaKeepsText", "text questions: a leading comma keeps the answer, a later empty token reads a fresh line",
                  ",x\na,,b\nnew\n",
                  {{'S', 0, "keep", "keep"}, {'S', 1, "", "x"}, {'S', 0, "", "a"}, {'S', 1, "old", "new"}},
                  " S > S > S >"},
-        Sequence{"an empty line answers text blank but makes numbers ask again",
+        Sequence{"EmptyLine", "an empty line answers text blank but makes numbers ask again",
                  "\n\n4\n",
                  {{'S', 0, "old", ""}, {'I', 0, "3", "4"}},
                  " S > I > I >"},
-        Sequence{"a bad integer is reported, the default restored and a fresh line read",
+        Sequence{"BadInteger", "a bad integer is reported, the default restored and a fresh line read",
                  "12a\n,\n",
                  {{'I', 1, "4", "4"}},
                  " I >" + BAD + "12a\n I >"},
-        Sequence{"integers outside 32 bits are errors; a lone sign is 0",
+        Sequence{"IntegerRange", "integers outside 32 bits are errors; a lone sign is 0",
                  "2147483648\n-2147483648 + -\n",
                  {{'I', 0, "1", "-2147483648"}, {'I', 1, "1", "0"}, {'I', 1, "1", "0"}},
                  " I >" + BAD + "2147483648\n I >"},
-        Sequence{"a bad real is reported; a sign alone keeps the default",
+        Sequence{"BadReal", "a bad real is reported; a sign alone keeps the default",
                  "2*3\n+ S30\n",
                  {{'R', 0, "1.5", "1.5"}, {'R', 1, "0", "0.5"}},
-                 " R >" + BAD + "2*3\n R >"}));
+                 " R >" + BAD + "2*3\n R >"}),
+    [](const ::testing::TestParamInfo<Sequence>& i) { return std::string(i.param.name); });
 
 using Limits = test::Terminal;
 
