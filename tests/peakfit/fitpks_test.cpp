@@ -157,6 +157,35 @@ TEST_F(PeakFit, InsertAcceptsTheRangeEndsOnly) {
   EXPECT_NE(s.find(" Cursor turned on\n"), std::string::npos);
 }
 
+// C takes a position only within the range, as I does; the other values typed stay.
+TEST_F(PeakFit, ChangeKeepsThePeakInTheRange) {
+  instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});
+  bank(101, 20.0f, 0.125f, 10.0f);
+  run("I 25\nC 1\n0.0001 500\n0.1 25\nL\nC 1\n32.6 600\n0.1 25\nC 1\n32.5 700\n0.1 25\nL\nX\n");
+  const std::string s = screen();
+  EXPECT_EQ(count(s, " Peak is outside selected range\n"), 2u) << s;
+  EXPECT_NE(s.find(" #1(pos) =   2.5000E+01 N #2(int) =   5.0000E+02 Y\n #3(asy) =   1.0000E-01 N"), std::string::npos)
+      << s;
+  EXPECT_NE(s.find(" #1(pos) =   3.2500E+01 N #2(int) =   7.0000E+02 Y\n"), std::string::npos) << s;
+}
+
+// A width that the refinement holds at its bound is shown so in the listing.
+TEST_F(PeakFit, ListingSaysAWidthIsHeldAtItsBound) {
+  instrument({prcf(1, 2, {0, 0, 64, 0, 8, 0, 0, 0, 0})});
+  bank(301, 22.0f, 0.02f, 10.0f);
+  add_peak(2, peak({25.0f, 4000.0f, 0.0f, 64.0f, 8.0f}));
+  counting_variances();
+  run("I 25.01\nR 3\nV 1\nY Y\nY Y Y\nR 10\nX\n");
+  const std::string s = screen();
+  EXPECT_EQ(count(s, " Parameters updated"), 2u) << s;
+  EXPECT_EQ(s.find("was deleted"), std::string::npos) << s;
+  const std::size_t last = s.rfind(" Selected peak list:");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_NE(s.find(" #3(asy) =   0.0000E+00 Y", last), std::string::npos) << s.substr(last);
+  EXPECT_NE(s.find("\n asy held at its bound\n", last), std::string::npos) << s.substr(last);
+  EXPECT_EQ(count(s.substr(last), "held at its bound"), 1u);
+}
+
 TEST_F(PeakFit, ListingPausesEverySixthPeakAndEraseEmptiesIt) {
   instrument({prcf(1, 1, {0, 0, 100, 0, 0, 0})});
   bank(101, 20.0f, 0.125f, 10.0f);

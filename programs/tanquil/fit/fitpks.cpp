@@ -16,6 +16,7 @@
 #include "lib/expfile/expfile.h"
 #include "lib/expfile/prcf.h"
 #include "programs/tanquil/fit/peakfit.h"
+#include "programs/tanquil/fit/peakfit_internal.h"
 
 namespace vorn {
 
@@ -212,6 +213,16 @@ void wait_for_return(int mode) {
   ASKSTR("Enter <CR> to continue", mode, answer);
 }
 
+// The refinement holds a flagged width at 0 at that bound.
+void say_held(const Bank& b, int p) {
+  const PeakLayout* lay = peak_layout(b.kind, fs.PTYPE);
+  if (!lay) return;
+  const int n = std::min(lay->npar, static_cast<int>(fs.PFLAG[p].size()));
+  for (int k = 3; k <= n; ++k)
+    if (fs.PFLAG[p][static_cast<std::size_t>(k - 1)] == 'Y' && fs.PAR[p][k] == 0.0f)
+      say(std::string(" ") + lay->names[k - 1] + " held at its bound");
+}
+
 // ---- sub-commands ----
 void cmd_list(const Bank& b) {
   say_background();
@@ -231,6 +242,7 @@ void cmd_list(const Bank& b) {
     fs.DSP[p] = dspacing(b, fs.PAR[p][1]);
     unit_write(SCREEN, "(A,I3,A,F10.6,A)", " Peak no.", p, " d-spacing", fs.DSP[p], " Coeff.:");
     edit_peak(b, 'L', fs.PAR[p], fs.PFLAG[p]);
+    say_held(b, p);
     mark(channel_of(b, fs.PAR[p][1]), 4);
     if (b.ka2()) {
       float dd = 0.0f;
@@ -572,8 +584,14 @@ void FITPKS(int IINST, std::string_view HTYPE, int IBANK, int ISET, float DIFC, 
       case 'C': {
         const int p = ask_peak("Enter peak no. to change");
         if (p) {
+          const float pos = fs.PAR[p][1];
           edit_peak(b, 'C', fs.PAR[p], fs.PFLAG[p]);
           floor_tof_gam(b, fs.PAR[p]);
+          // A peak outside the range has no points to refine it: refused as I refuses it.
+          if (fs.PAR[p][1] < fs.XRMIN || fs.PAR[p][1] > fs.XRMAX) {
+            say(" Peak is outside selected range");
+            fs.PAR[p][1] = pos;
+          }
         }
         break;
       }
