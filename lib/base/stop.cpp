@@ -17,14 +17,25 @@ std::vector<std::function<void(int)>>& hooks() {
   return h;
 }
 
-// Signals that would end the program at any moment: a quit key, an output whose reader went away.
-const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// Signals sent from outside whose default action ends the program at any moment: a quit key, an
+// output whose reader went away, a limit of time or file size, a batch system's warning. The
+// signals of a fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT,
+// SIGSYS) are not among them: its state can no longer be trusted.
+const int INTERRUPTS[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM,
+                          SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO,   SIGPWR};
 void (*interrupt_hook)() = nullptr;
+
+// The real-time signals too (the first ones below SIGRTMIN belong to the C library).
+template <class F>
+void each_interrupt(F f) {
+  for (int sig : INTERRUPTS) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
 
 sigset_t interrupt_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : INTERRUPTS) sigaddset(&set, sig);
+  each_interrupt([&](int sig) { sigaddset(&set, sig); });
   return set;
 }
 
@@ -50,16 +61,14 @@ void on_interrupt(void (*hook)()) {
   sa.sa_handler = on_signal;
   // One interrupt at a time: a second one waits until the first has ended the program.
   sa.sa_mask = interrupt_set();
-  for (int sig : INTERRUPTS) {
+  each_interrupt([&](int sig) {
     // A signal ignored by whoever started the program (nohup, a background job) stays ignored:
-    // the run was meant to go on through it.
+    // the run was meant to go on through it. With SIGXFSZ ignored, a write beyond the file size
+    // limit fails and is reported like a full disk.
     struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
     sigaction(sig, &sa, nullptr);
-  }
-  // A write beyond the file size limit fails and is reported like a full disk, instead of
-  // killing the program halfway through a change.
-  signal(SIGXFSZ, SIG_IGN);
+  });
 }
 
 HoldInterrupts::HoldInterrupts() {

@@ -24,10 +24,13 @@ namespace vorn {
 void on_stop(std::function<void()> hook);
 // The same, told the exit status.
 void on_stop_status(std::function<void(int status)> hook);
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE run this hook and then end the program by the
-// same signal (one that the program was started ignoring stays ignored); SIGXFSZ is ignored, so a write past the file size limit fails as an error. The
-// hook runs inside a signal handler: async-signal-safe calls only. A stop in progress holds
-// these signals off until the program has ended.
+// Every signal sent from outside whose default action ends the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSTKFLT,
+// SIGIO, SIGPWR and the real-time signals) runs this hook and then ends the program by the same
+// signal. One that the program was started ignoring stays ignored: an ignored SIGXFSZ lets a
+// write past the file size limit fail as an error. The hook runs inside a signal handler:
+// async-signal-safe calls only. A stop in progress holds these signals off until the program
+// has ended.
 void on_interrupt(void (*hook)());
 // Holds those signals off while it lives, so that a step on disk and the note of it that the
 // hook reads are never parted by an interrupt; one that came meanwhile acts at the end.

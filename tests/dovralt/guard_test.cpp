@@ -207,7 +207,10 @@ TEST(RunGuard, ACutOutputOrAFileSizeLimitEndsTheRunWithTheFileAsItWas) {
     const std::string before = write_experiment(d);
     // Room for the rewritten file and its history record, not for the atom.
     const std::string limit = "--fsize=" + std::to_string(before.size() + 100);
-    auto r = test::run("/usr/bin/prlimit", {limit, test::bin("dovralt"), "ABC"}, atom("FE"), d.path(), ENV);
+    // With SIGXFSZ ignored the write fails; at its default the signal interrupts the run.
+    auto r = test::run("/bin/sh", {"-c", "trap '' XFSZ; exec /usr/bin/prlimit \"$0\" \"$1\" ABC", limit,
+                                   test::bin("dovralt")},
+                       atom("FE"), d.path(), ENV);
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(has(r.out, " *** File ABC.EXP: File too large\n")) << r.out;
     EXPECT_TRUE(has(r.out, RESTORED)) << r.out;
