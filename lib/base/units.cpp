@@ -198,6 +198,16 @@ int unit_take_attributes(int unit, const std::string& like) {
   return u && u->fd >= 0 ? os_take_attributes(u->fd, like) : EBADF;
 }
 
+int unit_give_mode(int unit, int mode) {
+  Unit* u = find(unit);
+  return u && u->fd >= 0 ? os_give_mode(u->fd, mode) : EBADF;
+}
+
+bool unit_file_info(int unit, OsFileInfo& info) {
+  Unit* u = find(unit);
+  return u && u->fd >= 0 && os_fstat(u->fd, info);
+}
+
 bool unit_last_failure(int unit, std::string& name, int& err) {
   auto it = failures().find(unit);
   if (it == failures().end()) return false;

@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+struct OsFileInfo;
+
 enum class FileStatus { New, Old, Unknown, Scratch };
 enum class Access { Sequential, Direct, Append };
 enum class CloseStatus { Keep, Delete };
@@ -31,6 +33,11 @@ int unit_create_unique(int unit, std::string& name, int recl);
 // Gives the file open on a unit the group and mode of file `like`, and its owner where the user
 // may. Returns 0 or errno (os_take_attributes).
 int unit_take_attributes(int unit, const std::string& like);
+// Gives the file open on a unit the mode bits `mode` and checks them (os_give_mode); after the
+// last write, since a write may clear the set-id bits. Returns 0 or errno.
+int unit_give_mode(int unit, int mode);
+// Facts of the file open on a direct-access unit (os_fstat); false when there is none.
+bool unit_file_info(int unit, OsFileInfo& info);
 bool unit_is_open(int unit);
 // First unit not in use from iunit upward (from 11 when iunit lies outside 11..90);
 // stops the program when every unit up to 99 is taken.

@@ -1,5 +1,7 @@
 // The rewrite of an experiment file in key order with its numbered backup, the next history
 // number, and the small services they use.
+#include <cerrno>
+
 #include "lib/base/os.h"
 #include "lib/base/stop.h"
 #include "lib/base/text.h"
@@ -56,13 +58,21 @@ bool new_records(int iexp, std::string& data) {
   return last || (!data.empty() && predates_end_record(version));
 }
 
+// The mode the last rewrite gave the file it made: the run's writes to that file since then may
+// have cleared its setuid and setgid bits (and only those), and the next rewrite gives them back.
+struct GivenMode {
+  OsFileInfo file;
+  int mode = -1;
+};
+GivenMode given;
+
 }  // namespace
 
 std::string backup_name(const std::string& base, int k) { return base + ".O" + INTHEX(k).substr(2, 2); }
 
 // The new file is written whole under a name of its own and synced; the backup is a second
-// name for the old file (a hard link, else a copy); then one rename puts the new file in the
-// old one's place. The experiment's name exists at every moment, and the backup is never
+// name for the old file (a hard link, else a copy); then one exchange of names puts the new file
+// in the old one's place. The experiment's name exists at every moment, and the backup is never
 // written to.
 void REWRTEXP(int& iexp, std::string_view disp) {
   const std::string name = unit_name(iexp);
@@ -89,6 +99,11 @@ void REWRTEXP(int& iexp, std::string_view disp) {
   static std::string data;
   data.clear();
   if (!direct || !new_records(iexp, data)) copy_failed(iexp, 1, iexp);
+  // The file this run has open: only that file is ever replaced.
+  OsFileInfo opened;
+  unit_file_info(iexp, opened);
+  const bool cleared = given.file.same_file(opened) && (opened.mode | (given.mode & 06000)) == given.mode;
+  const int mode = cleared ? given.mode : opened.mode;
 
   int inew = iexp;
   FNDUNIT(inew);
@@ -100,15 +115,19 @@ void REWRTEXP(int& iexp, std::string_view disp) {
     run_temp(temp);
   }
   // The group and every mode bit of the old file, or the old file stays: others of the group
-  // must not lose their access.
-  if (int rc = unit_take_attributes(inew, target); rc != 0) {
+  // must not lose their access. The mode is given again after the last write, which may have
+  // cleared the set-id bits.
+  const auto keeps_attributes = [&](int rc) {
+    if (rc == 0) return;
     unit_close(inew, CloseStatus::Delete);
     run_temp("");
     unit_write(6, "(5A)", " **** ERROR - The new file cannot have the group and mode of ", name, ": ", os_reason(rc),
                " ****");
     stop_error();
-  }
+  };
+  keeps_attributes(unit_take_attributes(inew, target));
   int ierr = unit_write_recs(inew, 1, data);
+  if (ierr == IO_OK) keeps_attributes(unit_give_mode(inew, mode));
   // Whole on disk before any name changes.
   if (ierr == IO_OK) ierr = unit_sync(inew);
   if (ierr != IO_OK) {
@@ -131,7 +150,7 @@ void REWRTEXP(int& iexp, std::string_view disp) {
   if (keep) {
     HoldInterrupts hold;  // made and noted together, so that an interrupt undoes it
     int rc = os_link(target, backup);
-    if (rc != 0 && os_no_hard_links(rc)) rc = os_copy_file(target, backup);
+    if (rc != 0 && os_no_hard_links(rc)) rc = os_copy_file(target, backup, rewrite_stem(target));
     if (rc != 0) {
       os_remove(temp);
       run_temp("");
@@ -145,14 +164,21 @@ void REWRTEXP(int& iexp, std::string_view disp) {
   run_replacing(temp, target);
   {
     HoldInterrupts hold;  // the new file under the name and noted as the run's, together
-    if (int rc = os_rename(temp, target); rc != 0) {
-      os_remove(temp);
+    // Only while the name still holds the file this run opened: a file put there meanwhile (a
+    // backup restored by hand) is left as it is.
+    if (int rc = os_replace(temp, target, opened); rc != 0) {
+      if (OsFileInfo left; os_stat(temp, left, false) && left.same_file(made)) os_remove(temp);
       run_temp("");
-      rename_failed(temp, target, rc, iexp);
+      if (rc != EEXIST) rename_failed(temp, target, rc, iexp);
+      unit_write(6, "(3A)", " **** ERROR - ", name,
+                 " is no longer the file this run opened: another was put under its name during the run; it is not"
+                 " replaced ****");
+      stop_error();
     }
     run_replaced(target, made);
     run_temp("");
   }
+  given = {made, mode};
   os_sync_dir(target);
   // The file keeps the layout version it had: the start of the run has checked it.
   if (int rc = open_keyed(name, iexp); rc != 0) STPIOERR(rc, iexp);

@@ -166,7 +166,8 @@ void know(const OsFileInfo& info) {
 bool is_leftover(const std::string& path, const std::string& stem) {
   if (!os_names_itself(path, stem)) return false;
   OsFileInfo info;
-  if (!os_stat(path, info, false)) return false;
+  // Another user's file is never this user's run's.
+  if (!os_stat(path, info, false) || info.uid != ::geteuid()) return false;
   if (info.size == 0) return true;
   int u = 11;
   FNDUNIT(u);
@@ -199,6 +200,20 @@ void refuse_linked(const std::string& file, const std::string& target, const OsF
   if (names <= 1) return;
   unit_write(6, "(5A)", " *** ERROR - File ", file, " has ", std::to_string(names),
              " hard links: a rewrite would split them into separate files; it is left unchanged ***");
+  stop_error();
+}
+
+// In a directory with the sticky bit only the owner of a file or of the directory (or root) may
+// rename the file: the rewrite could not put its new file in the old one's place.
+void refuse_unreplaceable(const std::string& file, const std::string& target, const OsFileInfo& info) {
+  const std::string dir = os_dir_of(target);
+  OsFileInfo d;
+  const unsigned me = ::geteuid();
+  if (me == 0 || info.uid == me || !os_stat(dir.empty() ? "." : dir, d) || (d.mode & S_ISVTX) == 0 || d.uid == me)
+    return;
+  unit_write(6, "(3A)", " *** ERROR - File ", file,
+             " belongs to another user, in a directory where only a file's owner may rename it (the sticky bit): a"
+             " run cannot replace it; it is left unchanged ***");
   stop_error();
 }
 
@@ -272,6 +287,7 @@ void run_lock(const std::string& name, const std::string& file, bool exclusive) 
       stop_error();
     }
     refuse_linked(file, target, info);
+    refuse_unreplaceable(file, target, info);
     know(info);
   }
   remove_leftovers(target);
