@@ -31,6 +31,7 @@ namespace {
 constexpr int BLOCK = 256;   // points summed apart before joining the totals, in this order
 constexpr int CHUNK = 64;    // points whose profiles are computed together, peak by peak
 constexpr int HALVINGS = 4;  // smaller shifts tried when a cycle's shifts raise the residual
+constexpr int RANGE_HALVINGS = 24;  // halvings that may keep a peak in the range (to 6E-08)
 
 // A refined peak parameter: place k of peak p is variable v (0-based).
 struct PeakVar {
@@ -637,8 +638,8 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     unit_write(6, "(' Cycle',I4,' RP= ',G10.3,' RPW= ',G10.3,' CHISQ= ',G10.3,' DAMP= ',F6.4)", c, RP, RWP,
                CHISQ, DAMP);
 
-    // A parameter at its bound is held there while the fit would take it below; the others
-    // are solved without it.
+    // A width at its bound is held there while the fit would take it below; the others are
+    // solved without it.
     std::vector<char> held = held_at_bound(q, PAR);
     bool solved = solve_free(q, nm, held, inv);
     if (solved && release_held(nm, inv, cur.wd2, held)) solved = solve_free(q, nm, held, inv);
@@ -676,7 +677,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     apply_shifts(q, shift, cut, f, trial, btrial);
     const int left = peak_leaving_range(q, PAR, trial);
     int gone = left;
-    for (int h = 0; gone > 0 && h < 24; ++h) {
+    for (int h = 0; gone > 0 && h < RANGE_HALVINGS; ++h) {
       f *= 0.5;
       trial = PAR;
       btrial = BKG;
