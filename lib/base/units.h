@@ -46,7 +46,8 @@ void FNDUNIT(int& iunit);
 bool unit_writable(int unit);
 // The last failure on a unit number since it was last opened: the file's name and errno.
 bool unit_last_failure(int unit, std::string& name, int& err);
-// Close a unit; Delete removes its file. Closing a closed unit does nothing.
+// Close a unit; Delete removes its file. Closing a closed unit does nothing. IO_ERR when a
+// write of the file failed or the close itself did (unit_last_failure gives the reason).
 int unit_close(int unit, CloseStatus status = CloseStatus::Keep);
 void unit_close_all();
 // The file name a unit was opened with ("" when not open).
@@ -68,11 +69,20 @@ int unit_nrec(int unit);
 // Size in bytes of the file open on a direct-access unit; -1 when unknown.
 long long unit_file_size(int unit);
 
-// Sequential text: one line without its LF (a trailing CR is stripped). IO_OK or IO_END: a line
-// of a file that cannot be read stops the run through STPIOERR with the file's name and the
-// system's reason, since every reader of lines would take it for the end of the file.
-int unit_read_line(int unit, std::string& line);
-// Write one line (LF appended).
+// Characters of a line a reader keeps unless it says otherwise: an answer line.
+constexpr std::size_t LINE_LIMIT = 255;
+// A line that runs on past this many characters is not a line of text.
+constexpr std::size_t LINE_RUN = 65536;
+// Sequential text: one line without its LF (a trailing CR is stripped), its first `limit`
+// characters kept and the rest of it passed over. IO_OK or IO_END: a line of a file that cannot
+// be read, or that does not end within LINE_RUN characters, stops the run through STPIOERR with
+// the file's name and the reason, since every reader of lines would take it for the end of the
+// file; on the terminal (unit 5) either gives IO_ERR.
+int unit_read_line(int unit, std::string& line, std::size_t limit = LINE_LIMIT);
+// Write one line (LF appended). A failed write of a sequential file is kept on its unit: every
+// later write, a rewind, a sync and the close fail with its reason too, so that a caller that
+// checks the close learns of any lost line (the close also reports what fails as the last
+// buffered lines reach the file).
 int unit_write_line(int unit, std::string_view line);
 // Write text with no line end (a prompt).
 int unit_write_text(int unit, std::string_view text);

@@ -186,6 +186,70 @@ TEST(Units, ReadErrorsAreNotTheEndOfTheFile) {
   unit_close(22);
 }
 
+// A write that fails on a full disk is not lost in a buffer: the close reports it with the
+// file's name and the system's reason, and so does every write after it. A device that takes
+// every line (no tail to cut) is written as a file is.
+TEST(Units, AFailedWriteIsReportedAtTheClose) {
+  test::TempDir d;
+  const std::string full = d.file("full.txt");
+  ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+  const struct {
+    const char* name;
+    std::string path;
+    int rc, err;
+  } cases[] = {{"full disk", full, IO_ERR, ENOSPC}, {"a device", "/dev/null", IO_OK, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(unit_open(23, c.path, FileStatus::Unknown, Access::Sequential), IO_OK);
+    for (int i = 0; i < 3; ++i) unit_write_line(23, "a short line");
+    EXPECT_EQ(unit_close(23), c.rc);
+    std::string name;
+    int err = 0;
+    EXPECT_EQ(unit_last_failure(23, name, err), c.rc != IO_OK);
+    if (c.rc == IO_OK) continue;
+    EXPECT_EQ(name, c.path);
+    EXPECT_EQ(err, c.err) << os_reason(err);
+  }
+  // A line written after the failure is not taken for written: the stream lost the lines before.
+  ASSERT_EQ(unit_open(23, full, FileStatus::Unknown, Access::Sequential), IO_OK);
+  std::string big(8192, 'x');
+  EXPECT_EQ(unit_write_line(23, big), IO_ERR);
+  EXPECT_EQ(unit_write_line(23, "short"), IO_ERR);
+  EXPECT_EQ(unit_sync(23), IO_ERR);
+  EXPECT_EQ(unit_close(23), IO_ERR);
+}
+
+// A line is kept up to its reader's limit and the rest of it passed over; a CR that ends it
+// goes even when it stands past the limit. A "line" that never ends (a device) is refused
+// after a bounded read, naming the file.
+TEST(Units, LinesAreReadOnlyUpToTheirLimit) {
+  test::TempDir d;
+  const std::string p = d.file("long.txt");
+  test::write_file(p, std::string(300, 'a') + "\r\nshort\r\nbbbb\r\ncc\r");
+  ASSERT_EQ(unit_open_input(24, p, Access::Sequential), IO_OK);
+  std::string line;
+  const struct {
+    std::size_t limit;
+    std::string want;
+  } reads[] = {{LINE_LIMIT, std::string(255, 'a')}, {LINE_LIMIT, "short"}, {4, "bbbb"}, {2, "cc"}};
+  for (const auto& r : reads) {
+    ASSERT_EQ(unit_read_line(24, line, r.limit), IO_OK);
+    EXPECT_EQ(line, r.want);
+  }
+  EXPECT_EQ(unit_read_line(24, line), IO_END);
+  unit_close(24);
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        alarm(5);  // reading an endless line would go on until this
+        unit_open_input(24, "/dev/zero", Access::Sequential);
+        unit_read_line(24, line);
+      },
+      ::testing::ExitedWithCode(1),
+      "File /dev/zero: a line does not end within 65536 characters\n \\*\\*\\* An input/output error occurred, "
+      "error number   1 on unit 24\n");
+}
+
 TEST(Os, EnvironmentRenameAndSize) {
   setenv("VornTestVar", "x1", 1);
   EXPECT_EQ(os_getenv("VORNTESTVAR").value_or(""), "x1");
