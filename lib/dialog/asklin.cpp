@@ -167,6 +167,13 @@ int read_terminal_line(std::string& line) {
   return unit_read_line(TERMINAL, line);
 }
 
+void stop_terminal_read(int rc) {
+  // Answers from a file or a pipe run out without a word otherwise: the stop line alone names
+  // only a unit.
+  if (rc == IO_END) say(" *** The input has ended: there are no more answers ***");
+  STPIOERR(rc, TERMINAL);
+}
+
 void ASKLIN(std::string_view prompt, std::string& line) {
   if (line.empty()) line.assign(255, ' ');
   const std::size_t width = line.size();
@@ -183,12 +190,12 @@ void ASKLIN(std::string_view prompt, std::string& line) {
         end_replay();
         continue;
       }
-      if (++failures >= 2) STPIOERR(rc, TERMINAL);
+      if (++failures >= 2) stop_terminal_read(rc);
       continue;
     }
     if (!text.empty() && text[0] == '@') {
       rc = macro_command(text);
-      if (rc != IO_OK && ++failures >= 2) STPIOERR(rc, TERMINAL);
+      if (rc != IO_OK && ++failures >= 2) stop_terminal_read(rc);
       continue;
     }
     text = fit(text, width);

@@ -280,7 +280,7 @@ void read_free_reals(int n, float* values) {
   std::string line;
   for (;;) {
     int rc = read_terminal_line(line);
-    if (rc != IO_OK) STPIOERR(rc, 5);
+    if (rc != IO_OK) stop_terminal_read(rc);
     const std::size_t len = line.size();
     std::size_t i = 0;
     while (i < len) {

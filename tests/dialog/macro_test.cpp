@@ -79,7 +79,8 @@ TEST(Macro, EndOfInputShowsThePromptTwiceAndStops) {
   auto r = run(driver(), {"S0:Name", "I0:Number"}, "@M\nrec.txt\nabc\n", dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, " Name > Enter the name of your macro file:  Name > Number > Number > "
-                   "*** An input/output error occurred, error number  -1 on unit  5\n");
+                   "*** The input has ended: there are no more answers ***\n"
+                   " *** An input/output error occurred, error number  -1 on unit  5\n");
   EXPECT_EQ(test::read_file(dir.file("rec.txt")), "abc\n");
 }
 
@@ -88,7 +89,34 @@ TEST(Macro, EndOfInputWhileAskingForAReplayFileStops) {
   auto r = run(driver(), {"I0:N"}, "@R\n", dir.path(), {}, 10);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, " N > Enter the name of your macro file:  Commands will be read from the terminal\n N > "
-                   "*** An input/output error occurred, error number  -1 on unit  5\n");
+                   "*** The input has ended: there are no more answers ***\n"
+                   " *** An input/output error occurred, error number  -1 on unit  5\n");
+}
+
+// The answers of a replayed file run out, then those of the terminal: the end is said too.
+TEST(Macro, EndOfAReplayedFileAndOfTheInputIsSaid) {
+  test::TempDir dir;
+  test::write_file(dir.file("mac.txt"), "alpha\n");
+  auto r = run(driver(), {"S0:A", "S0:B"}, "@R\nmac.txt\n", dir.path(), {}, 10);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(test::has(r.out, " B > The macro file is empty, reading from the terminal is resumed.\n B > B > "
+                               "*** The input has ended: there are no more answers ***\n"
+                               " *** An input/output error occurred, error number  -1 on unit  5\n"))
+      << r.out;
+  // The free-format read of numbers stops at the first end.
+  r = run(driver(), {"F2"}, "1\n", dir.path(), {}, 10);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, " *** The input has ended: there are no more answers ***\n"
+                   " *** An input/output error occurred, error number  -1 on unit  5\n");
+}
+
+// A file that never ends a line (a device) is refused after a bounded read, naming it.
+TEST(Macro, AFileThatNeverEndsALineIsRefused) {
+  test::TempDir dir;
+  auto r = run(driver(), {"S0:Name"}, "@R\n/dev/zero\nabc\n", dir.path(), {}, 5);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(test::has(r.out, " The commands will be read from /dev/zero")) << r.out;
+  EXPECT_TRUE(test::has(r.out, " *** File /dev/zero: a line does not end within 65536 characters\n")) << r.out;
 }
 
 TEST(Macro, FreeFormatReadSharesTheInputWithQuestions) {
