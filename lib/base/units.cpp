@@ -26,9 +26,7 @@ struct Unit {
   bool scratch = false;
   bool cut = false;          // sequential: the file already ends at the write position
   bool writable = true;
-  // Sequential: the reason the first write failed. The stream may hold part of what was
-  // written after it, so every later write and the close report it too.
-  int werr = 0;
+  bool unnamed = false;      // its name is the one it is to get (unit_create_unnamed)
 };
 
 std::map<int, Unit>& table() {
@@ -141,12 +139,24 @@ int open_unit(int unit, const std::string& name, FileStatus status, Access acces
   // missing since it was looked at.
   int create = status == FileStatus::New ? (O_CREAT | O_EXCL) : status == FileStatus::Old ? 0 : O_CREAT;
   if (access == Access::Direct) {
-    int fd = input ? -1 : ::open(path.c_str(), O_RDWR | create, 0644);
+    // Without waiting: a pipe put under the name would hold the open until a writer came. Only
+    // a regular file has records to seek.
+    int fd = input ? -1 : ::open(path.c_str(), O_RDWR | O_NONBLOCK | create, 0644);
     if (fd < 0 && status != FileStatus::New) {
-      fd = ::open(path.c_str(), O_RDONLY);
+      fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
       u.writable = false;
     }
     if (fd < 0) return failed(unit, path, errno);
+    struct stat opened;
+    const int err = fstat(fd, &opened) != 0   ? errno
+                    : S_ISREG(opened.st_mode) ? 0
+                    : S_ISDIR(opened.st_mode) ? EISDIR
+                                              : ESPIPE;
+    if (err != 0) {
+      ::close(fd);
+      return failed(unit, path, err);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     u.fd = fd;
   } else {
     int flags = access == Access::Append ? (O_RDWR | O_APPEND | create) : (O_RDWR | create);
@@ -180,35 +190,49 @@ int unit_open_input(int unit, const std::string& name, Access access, int recl) 
   return open_unit(unit, name, FileStatus::Old, access, recl, true);
 }
 
+namespace {
+// The unit of a new direct-access file just made on descriptor fd.
+int add_made(int unit, int fd, const std::string& name, int recl, bool unnamed) {
+  Unit u;
+  u.access = Access::Direct;
+  u.recl = recl;
+  u.fd = fd;
+  u.name = name;
+  u.unnamed = unnamed;
+  table()[unit] = u;
+  return IO_OK;
+}
+}  // namespace
+
 int unit_create_unique(int unit, std::string& name, int recl) {
   if (unit == 5 || unit == 6 || find(unit) || recl <= 0 || name.empty()) return IO_ERR;
   failures().erase(unit);
   std::string path;
   int fd = os_create_unique(name, path);
   if (fd < 0) return failed(unit, name, -fd);
-  Unit u;
-  u.access = Access::Direct;
-  u.recl = recl;
-  u.fd = fd;
-  u.name = path;
-  table()[unit] = u;
   name = path;
-  return IO_OK;
+  return add_made(unit, fd, path, recl, false);
+}
+
+int unit_create_unnamed(int unit, const std::string& name, int recl) {
+  if (unit == 5 || unit == 6 || find(unit) || recl <= 0 || name.empty()) return IO_ERR;
+  failures().erase(unit);
+  int fd = os_create_unnamed(os_dir_of(name));
+  if (fd < 0) return failed(unit, name, -fd);
+  return add_made(unit, fd, name, recl, true);
+}
+
+int unit_name_file(int unit) {
+  Unit* u = find(unit);
+  if (!u || !u->unnamed) return EINVAL;
+  if (int err = os_name_file(u->fd, u->name); err != 0) return err;
+  u->unnamed = false;
+  return 0;
 }
 
 int unit_take_attributes(int unit, const std::string& like) {
   Unit* u = find(unit);
   return u && u->fd >= 0 ? os_take_attributes(u->fd, like) : EBADF;
-}
-
-int unit_give_mode(int unit, int mode) {
-  Unit* u = find(unit);
-  return u && u->fd >= 0 ? os_give_mode(u->fd, mode) : EBADF;
-}
-
-bool unit_file_info(int unit, OsFileInfo& info) {
-  Unit* u = find(unit);
-  return u && u->fd >= 0 && os_fstat(u->fd, info);
 }
 
 bool unit_last_failure(int unit, std::string& name, int& err) {
@@ -239,14 +263,12 @@ bool unit_is_open(int unit) { return unit == 5 || unit == 6 || find(unit) != nul
 int unit_close(int unit, CloseStatus status) {
   Unit* u = find(unit);
   if (!u) return IO_OK;
-  // The last of a sequential file's lines reach it only here: a failure now is a failed write.
-  int err = u->werr;
-  if (u->fp && std::fclose(u->fp) != 0 && err == 0) err = errno != 0 ? errno : EIO;
-  if (u->fd >= 0 && ::close(u->fd) != 0 && err == 0) err = errno != 0 ? errno : EIO;
-  if (status == CloseStatus::Delete && !u->scratch) ::unlink(u->name.c_str());
-  const std::string name = u->name;
+  int rc = IO_OK;
+  if (u->fp && std::fclose(u->fp) != 0) rc = IO_ERR;
+  if (u->fd >= 0 && ::close(u->fd) != 0) rc = IO_ERR;
+  if (status == CloseStatus::Delete && !u->scratch && !u->unnamed) ::unlink(u->name.c_str());
   table().erase(unit);
-  return err != 0 ? failed(unit, name, err) : IO_OK;
+  return rc;
 }
 
 void unit_close_all() {
@@ -340,7 +362,7 @@ long long unit_file_size(int unit) {
   return static_cast<long long>(st.st_size);
 }
 
-int unit_read_line(int unit, std::string& line, std::size_t limit) {
+int unit_read_line(int unit, std::string& line) {
   std::FILE* fp = nullptr;
   if (unit == 5) {
     std::fflush(stdout);
@@ -353,11 +375,12 @@ int unit_read_line(int unit, std::string& line, std::size_t limit) {
   }
   line.clear();
   int c = EOF;
-  std::size_t length = 0;  // of the whole line: what is past the limit is passed over
+  bool any = false;
   const bool fault = unit != 5 && injected_read_failure();
-  while (!fault && (c = getc_unlocked(fp)) != EOF && c != '\n') {
-    if (++length > LINE_RUN) break;
-    if (length <= limit) line += static_cast<char>(c);
+  while (!fault && (c = std::getc(fp)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
   }
   if (fault || (c == EOF && std::ferror(fp))) {
     // Neither the end of the file nor, when part of a line was read, the end of a line.
@@ -366,30 +389,15 @@ int unit_read_line(int unit, std::string& line, std::size_t limit) {
     if (unit == 5) return IO_ERR;
     STPIOERR(failed(unit, find(unit)->name, err), unit);
   }
-  if (length > LINE_RUN) {
-    // No text file has such a line (a device that never ends one): reading on would never end.
-    unit_write(6, "(A,A,A,I6,A)", " *** ", unit == 5 ? std::string("The terminal input") : "File " + find(unit)->name,
-               ": a line does not end within", static_cast<int>(LINE_RUN), " characters");
-    if (unit == 5) return IO_ERR;
-    STPIOERR(IO_ERR, unit);
-  }
-  if (length == 0 && c == EOF) {
+  if (!any) {
     std::clearerr(fp);
     return IO_END;
   }
-  // A CR kept only when the cut left it: it is not the line's end then.
-  if (length == line.size() && !line.empty() && line.back() == '\r') line.pop_back();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return IO_OK;
 }
 
 namespace {
-// A failed write of a sequential unit: kept on the unit, so that nothing written after it is
-// taken for written.
-int write_failed(int unit, Unit& u, int err) {
-  if (u.werr == 0) u.werr = err != 0 ? err : EIO;
-  return failed(unit, u.name, u.werr);
-}
-
 int write_text(int unit, std::string_view text, bool newline) {
   std::FILE* fp = nullptr;
   Unit* u = nullptr;
@@ -399,24 +407,19 @@ int write_text(int unit, std::string_view text, bool newline) {
     u = find(unit);
     if (!u || !u->fp) return IO_ERR;
     fp = u->fp;
-    if (!u->writable) return failed(unit, u->name, EBADF);
-    if (u->werr != 0) return failed(unit, u->name, u->werr);
-    if (injected_failure()) return write_failed(unit, *u, errno);
+    if (injected_failure()) return failed(unit, u->name, errno);
     // A sequential write ends the file after the record written, as on a tape: an old,
-    // longer file must not keep its tail. A device or a pipe has no tail to cut.
+    // longer file must not keep its tail.
     if (!u->cut) {
-      if (std::fflush(fp) != 0) return write_failed(unit, *u, errno);
-      struct stat st;
+      std::fflush(fp);
       long at = std::ftell(fp);
-      if (fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && ::ftruncate(fileno(fp), at) != 0)
-        return write_failed(unit, *u, errno);
+      if (at >= 0 && ::ftruncate(fileno(fp), at) != 0) return failed(unit, u->name, errno);
       u->cut = true;
     }
   }
-  errno = 0;
   if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), fp) != text.size()) ||
-      (newline && std::fputc('\n', fp) == EOF) || (u && std::ferror(fp)))
-    return u ? write_failed(unit, *u, errno) : IO_ERR;
+      (newline && std::fputc('\n', fp) == EOF))
+    return u ? failed(unit, u->name, errno) : IO_ERR;
   return IO_OK;
 }
 }  // namespace
@@ -428,12 +431,11 @@ int unit_rewind(int unit) {
   Unit* u = find(unit);
   if (!u) return IO_ERR;
   if (u->fp) {
-    // What was written must be whole before it is read back.
-    if (u->werr == 0 && std::fflush(u->fp) != 0) write_failed(unit, *u, errno);
+    std::fflush(u->fp);
     std::rewind(u->fp);
     if (u->access != Access::Append) u->cut = false;
   }
-  return u->werr != 0 ? failed(unit, u->name, u->werr) : IO_OK;
+  return IO_OK;
 }
 
 int unit_sync(int unit) {
@@ -441,9 +443,8 @@ int unit_sync(int unit) {
   Unit* u = find(unit);
   if (!u) return IO_ERR;
   if (u->fp) {
-    if (u->werr != 0) return failed(unit, u->name, u->werr);
-    if (std::fflush(u->fp) != 0) return write_failed(unit, *u, errno);
-    return ::fsync(fileno(u->fp)) == 0 ? IO_OK : write_failed(unit, *u, errno);
+    if (std::fflush(u->fp) != 0) return failed(unit, u->name, errno);
+    return ::fsync(fileno(u->fp)) == 0 ? IO_OK : failed(unit, u->name, errno);
   }
   return ::fsync(u->fd) == 0 ? IO_OK : failed(unit, u->name, errno);
 }

@@ -27,6 +27,11 @@ bool answered_yes(std::string answer) {
   return text_equal(answer, "Y");
 }
 
+[[noreturn]] void appeared(const std::string& file) {
+  unit_write(6, "(3A)", " *** ERROR - ", file, " has appeared since the question was asked; it is left as it is ***");
+  stop_error();
+}
+
 // A run that will write refuses a file that it may not write, before anything is changed.
 // The permission bits are tested, not only access: root may write anything.
 void refuse_protected(const std::string& file) {
@@ -40,6 +45,68 @@ void refuse_protected(const std::string& file) {
     unit_write(6, "(3A)", " *** ERROR - File ", file, " may not be written by you; it is left unchanged ***");
     stop_error();
   }
+}
+
+// What stands under the name and holds no experiment is refused before it is opened: an empty
+// file would be taken for one of layout version 0, and the open of a pipe could wait for ever.
+void refuse_no_experiment(const std::string& file, const std::string& target) {
+  const OsFileType type = os_file_type(target);
+  // A directory fails to open, and is said to.
+  const std::string kind = type == OsFileType::Pipe     ? "a pipe (FIFO)"
+                           : type == OsFileType::Device ? "a device"
+                           : type == OsFileType::Socket ? "a socket"
+                                                        : "";
+  if (!kind.empty()) {
+    unit_write(6, "(5A)", " *** ERROR - File ", file, " is ", kind, ", not a regular file; it is left as it is ***");
+    stop_error();
+  }
+  if (type == OsFileType::Regular && os_file_size(target) == 0) {
+    unit_write(6, "(3A)", " *** ERROR - File ", file, " is empty; it is left as it is ***");
+    stop_error();
+  }
+}
+
+// The records of a new experiment: its version, its end and its title. They are written to a
+// file without a name, which takes its name only when it is whole: a run that dies meanwhile
+// leaves nothing under the name. Where the file system makes no such files, the file is made
+// under its name, with nothing to wait for before it is whole.
+void create_experiment(const std::string& target, const std::string& file, const std::string& descr, int& iexp) {
+  const auto write_rest = [&] {
+    WRITEXP(iexp, "ZZZZZZZZZZZZ", "  Last EXP file record");
+    WRITEXP(iexp, "      DESCR ", descr);
+  };
+  FNDUNIT(iexp);
+  if (unit_create_unnamed(iexp, target, KEYED_RECL) == IO_OK) {
+    if (int rc = write_new_version(iexp); rc != IO_OK) STPIOERR(rc, iexp);
+    write_rest();
+    if (int rc = unit_sync(iexp); rc != IO_OK) STPIOERR(rc, iexp);
+    HoldInterrupts hold;  // named and noted together, so that an interrupt removes it
+    const int err = unit_name_file(iexp);
+    if (err == EEXIST) appeared(file);
+    if (err == 0) {
+      run_created(target);
+      return;
+    }
+    CLOSEISAM(iexp, "KEEP");
+  }
+  int ierr = 0;
+  OPNEXP("NEW", "KEEP", target, iexp, ierr);
+  if (ierr != 0 && os_name_exists(target)) appeared(file);
+  if (ierr != 0) STPIOERR(ierr, iexp);
+  write_rest();
+}
+
+// Upper-cases the file name at the end of a path, up to its first blank; the directories in front
+// of it are used as given. Returns the length of the path.
+int upcase_file_name(std::string& fname) {
+  const std::size_t blank = fname.find(' ');
+  const std::size_t len = blank == std::string::npos ? fname.size() : blank;
+  const std::size_t slash = len == 0 ? std::string::npos : fname.rfind('/', len - 1);
+  const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+  std::string file = fname.substr(from, len - from);
+  UPSTRG(file);
+  fname.replace(from, len - from, file);
+  return static_cast<int>(len);
 }
 
 // The layout version of an open experiment file; 0 without a "     VERSION" record.
@@ -133,11 +200,9 @@ void GETEXPNM(std::string_view prgnam, std::string& fname, int& lfn, std::string
       stop_error();
     }
     assign(fname, args[0]);
-    UPSTRG(fname);
-    std::size_t blank = fname.find(' ');
-    lfn = static_cast<int>(blank == std::string::npos ? fname.size() : blank);
-    if (fname.substr(0, static_cast<std::size_t>(lfn)).find(".EXP") != std::string::npos) lfn -= 4;
-    lfn = std::max(lfn, 0);
+    lfn = upcase_file_name(fname);
+    // Only a trailing ".EXP": 'my.export' is MY.EXPORT, and 'run.exp/silicon' a name in run.exp.
+    if (lfn >= 4 && fname.compare(static_cast<std::size_t>(lfn) - 4, 4, ".EXP") == 0) lfn -= 4;
     iasked = 0;
   } else if (!known_name.empty()) {
     assign(fname, known_name);
@@ -147,9 +212,7 @@ void GETEXPNM(std::string_view prgnam, std::string& fname, int& lfn, std::string
     do {
       std::fill(fname.begin(), fname.end(), ' ');
       ASKSTR("Enter the experiment name for " + std::string(prgnam), 0, fname);
-      UPSTRG(fname);
-      std::size_t blank = fname.find(' ');
-      lfn = static_cast<int>(blank == std::string::npos ? fname.size() : blank);
+      lfn = upcase_file_name(fname);
     } while (lfn == 0);
     iasked = 1;
   }
@@ -178,6 +241,7 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
   // A link is followed once, at the start: a link pointed elsewhere during the run changes
   // nothing of it.
   const std::string target = experiment_target(file);
+  refuse_no_experiment(file, target);
   int ierr = 0;
   OPNEXP("READ", "KEEP", target, iexp, ierr);
   bool created = false;
@@ -190,17 +254,10 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
       std::string answer(255, ' ');
       ASKSTR("Do you wish to create it (Y/<N>)?", 0, answer);
       if (!answered_yes(answer)) stop_error("Run terminated in STRTRN");
-      OPNEXP("NEW", "KEEP", target, iexp, ierr);
-      if (ierr != 0 && os_name_exists(target)) {
-        unit_write(6, "(3A)", " *** ERROR - ", file, " has appeared since the question was asked; it is left as it is ***");
-        stop_error();
-      }
-      if (ierr != 0) STPIOERR(ierr, iexp);
-      WRITEXP(iexp, "ZZZZZZZZZZZZ", "  Last EXP file record");
       unit_write(6, "(3A)", " The new experiment - ", name, " - has been created.");
       std::string title(66, ' ');
       ASKLIN(" Enter a title for this experiment|", title);
-      WRITEXP(iexp, "      DESCR ", "  " + blank_controls(fit(title, 66)));
+      create_experiment(target, file, "  " + blank_controls(fit(title, 66)), iexp);
       created = true;
     } else if (stat == "NOTNEEDED" || stat == "NEW") {
       unit_write(6, "(3A)", " ERROR - File ", file, " is in error or else not accessible");

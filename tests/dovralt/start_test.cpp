@@ -1,9 +1,16 @@
-// The start of a run: every signal that would end the run leaves the file as it was.
+// The start of a run: the name given is the file edited, a new experiment is whole before it has
+// its name, a file that is not an experiment is refused at once, and every signal that would end
+// the run leaves the file as it was.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "lib/base/units.h"
 #include "tests/support/support.h"
 
 namespace vorn {
@@ -15,11 +22,188 @@ using test::rec;
 
 const std::string PROMPT = "DOVRALT (P,H,A,D)";
 const std::string RESTORED = " *** ABC.EXP is restored as it was before this run ***\n";
-const std::string PRLIMIT = "/usr/bin/prlimit";
+const std::string PRLIMIT = "/usr/bin/prlimit", SETPRIV = "/usr/bin/setpriv", STRACE = "/usr/bin/strace";
 
 std::vector<std::string> experiment() {
   return {rec("      DESCR ", "  Start"), rec("     VERSION", "    6"), rec(" EXPR  NHST ", "    0"),
           rec("ZZZZZZZZZZZZ", "  Last EXP file record")};
+}
+
+std::vector<std::string> keys_of(const std::string& path) {
+  std::vector<std::string> keys;
+  for (const auto& r : test::read_keyed(path)) keys.push_back(r.substr(0, 12));
+  return keys;
+}
+
+// Every file below dir, by its path from there.
+std::vector<std::string> paths_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (!e.is_directory()) names.push_back(e.path().lexically_relative(dir).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---- the name given ----
+
+TEST(RunStart, TheNameGivenIsTheFileEdited) {
+  struct Case {
+    const char* what;
+    std::string arg, typed;         // arg "" with typed: the name is typed at the prompt
+    std::vector<std::string> made;  // experiments in the directory; the first is the one edited
+    std::string backup;
+  } cases[] = {
+      {"a name with .EXP inside", "my.export", "", {"MY.EXPORT.EXP", "MY.EX.EXP"}, "MY.EXPORT.O01"},
+      {"a directory with .exp", "run.exp/silicon", "", {"run.exp/SILICON.EXP"}, "run.exp/SILICON.O01"},
+      {"a trailing .exp", "sub/abc.exp", "", {"sub/ABC.EXP"}, "sub/ABC.O01"},
+      {"a full path", "@/nacl/abc", "", {"nacl/ABC.EXP"}, "nacl/ABC.O01"},
+      {"a typed name with a directory", "", "sub/abc", {"sub/ABC.EXP"}, "sub/ABC.O01"},
+      {"a typed name keeps .exp", "", "abc.exp", {"ABC.EXP.EXP", "ABC.EXP"}, "ABC.EXP.O01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir d;
+    std::map<std::string, std::string> before;
+    for (const std::string& f : c.made) {
+      std::filesystem::create_directories(std::filesystem::path(d.file(f)).parent_path());
+      test::write_keyed(d.file(f), experiment());
+      before[f] = test::read_file(d.file(f));
+    }
+    // The directories of a full path have lower-case letters: "@" stands for the scratch directory.
+    std::vector<std::string> args;
+    if (!c.arg.empty()) args.push_back(c.arg[0] == '@' ? d.path() + c.arg.substr(1) : c.arg);
+    const std::string typed = c.typed.empty() ? "X\n" : c.typed + "\nX\n";
+    auto r = test::run(test::bin("dovralt"), args, typed, d.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(test::read_file(d.file(c.backup)), before[c.made[0]]);
+    for (std::size_t i = 1; i < c.made.size(); ++i) EXPECT_EQ(test::read_file(d.file(c.made[i])), before[c.made[i]]);
+    std::vector<std::string> left = c.made;
+    left.push_back(c.backup);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(paths_in(d.path()), left);
+  }
+}
+
+// ---- a new experiment ----
+
+TEST(RunStart, ANewExperimentKilledAtItsTitleLeavesNothingUnderTheName) {
+  test::TempDir d;
+  {
+    test::Process p(test::bin("dovralt"), {"ABC"}, d.path());
+    p.send("Y\n");
+    ASSERT_TRUE(p.wait_for("Enter a title for this experiment")) << p.out();
+    p.signal(SIGKILL);
+    p.finish();
+  }
+  EXPECT_FALSE(test::exists(d.file("ABC.EXP")));
+  // The next run is not held up: it offers to create the experiment again.
+  auto r = test::run(test::bin("dovralt"), {"ABC"}, "Y\nA title\nX\n", d.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, " Experiment - ABC - was not found in directory")) << r.out;
+  EXPECT_EQ(test::keyed_value(test::read_keyed(d.file("ABC.EXP")), "      DESCR "), "  A title");
+  EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01"}));
+}
+
+// A file put under the name while the title is asked is not the run's: it stays as it is.
+TEST(RunStart, AFileThatAppearsWhileTheTitleIsAskedIsLeftAsItIs) {
+  test::TempDir d;
+  test::Process p(test::bin("dovralt"), {"ABC"}, d.path());
+  p.send("Y\n");
+  ASSERT_TRUE(p.wait_for("Enter a title for this experiment")) << p.out();
+  test::write_keyed(d.file("ABC.EXP"), experiment());
+  const std::string theirs = test::read_file(d.file("ABC.EXP"));
+  p.send("A title\nX\n");
+  auto r = p.finish();
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, " *** ERROR - ABC.EXP has appeared since the question was asked; it is left as it is ***\n"))
+      << r.out;
+  EXPECT_EQ(test::read_file(d.file("ABC.EXP")), theirs);
+  EXPECT_EQ(files_in(d.path()), std::vector<std::string>{"ABC.EXP"});
+}
+
+// A file system without unnamed files (FAT): the new file is made under its name, whole at once.
+TEST(RunStart, ANewExperimentWithoutUnnamedFiles) {
+  if (!test::exists(STRACE)) GTEST_SKIP() << "needs strace";
+  const std::string typed = "Y\nA title\nX\n";
+  test::TempDir traced;
+  int when = 0;
+  {
+    test::TempDir d;
+    test::run(STRACE, {"-o", traced.file("trace"), "-e", "trace=openat", test::bin("dovralt"), "ABC"}, typed, d.path());
+    int n = 0;
+    for (const auto& line : test::lines(test::read_file(traced.file("trace")))) {
+      if (line.rfind("openat(", 0) != 0) continue;
+      ++n;
+      if (line.find("O_TMPFILE") != std::string::npos) {
+        when = n;
+        break;
+      }
+    }
+  }
+  if (when == 0) GTEST_SKIP() << "the file system of the scratch directory makes no unnamed files";
+  test::TempDir d;
+  auto r = test::run(STRACE,
+                     {"-o", "/dev/null", "-e", "trace=openat", "-e",
+                      "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(when), test::bin("dovralt"), "ABC"},
+                     typed, d.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(keys_of(d.file("ABC.EXP")),
+            (std::vector<std::string>{"      DESCR ", "     VERSION", "    HSTRY  1", "  GNLS CDAT1", "ZZZZZZZZZZZZ"}));
+  EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01"}));
+}
+
+// ---- what is not an experiment file ----
+
+TEST(RunStart, WhatIsNotAnExperimentFileIsRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    std::string line;
+  } cases[] = {
+      {"an empty file", [](const std::string& p) { test::write_file(p, ""); },
+       " *** ERROR - File ABC.EXP is empty; it is left as it is ***\n"},
+      // One that this user may read but not write (for root: read and write).
+      {"a pipe", [](const std::string& p) { mkfifo(p.c_str(), 0444); },
+       " *** ERROR - File ABC.EXP is a pipe (FIFO), not a regular file; it is left as it is ***\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir d;
+    c.make(d.file("ABC.EXP"));
+    auto r = test::run(test::bin("dovralt"), {"ABC"}, "Y\nA title\nX\n", d.path(), {}, 10);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, c.line)) << r.out;
+    EXPECT_FALSE(has(r.out, "old EXP file")) << r.out;
+    EXPECT_EQ(files_in(d.path()), std::vector<std::string>{"ABC.EXP"});
+  }
+}
+
+// A pipe that may be written opens at once, but holds no records to read or write.
+TEST(UnitOpen, ADirectAccessOpenRefusesAPipe) {
+  test::TempDir d;
+  ASSERT_EQ(mkfifo(d.file("P.EXP").c_str(), 0644), 0);
+  int unit = 11;
+  FNDUNIT(unit);
+  EXPECT_EQ(unit_open(unit, d.file("P.EXP"), FileStatus::Old, Access::Direct, 82), IO_ERR);
+  EXPECT_FALSE(unit_is_open(unit));
+  std::string name;
+  int err = 0;
+  ASSERT_TRUE(unit_last_failure(unit, name, err));
+  EXPECT_EQ(err, ESPIPE);
+}
+
+// Root may write any pipe; without that power it is held to the mode bits as every user is.
+TEST(RunStart, APipeThatRootMayOnlyReadIsRefusedAtOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "for root: an ordinary user's case is in WhatIsNotAnExperimentFileIsRefusedAtOnce";
+  if (!test::exists(SETPRIV)) GTEST_SKIP() << "needs setpriv to run without the power to override modes";
+  test::TempDir d;
+  ASSERT_EQ(mkfifo(d.file("ABC.EXP").c_str(), 0444), 0);
+  auto r = test::run(SETPRIV, {"--bounding-set=-dac_override,-dac_read_search", test::bin("dovralt"), "ABC"}, "X\n",
+                     d.path(), {}, 10);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, " *** ERROR - File ABC.EXP is a pipe (FIFO), not a regular file; it is left as it is ***\n"))
+      << r.out;
+  EXPECT_EQ(files_in(d.path()), std::vector<std::string>{"ABC.EXP"});
 }
 
 // ---- signals ----
