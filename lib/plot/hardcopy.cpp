@@ -101,7 +101,8 @@ void write_header(bool eps) {
 // The recording, each line without its trailing blanks but never empty.
 void copy_recording() {
   const int rec = PLTCOM.RECUNIT;
-  unit_rewind(rec);
+  // A recording that lost lines would be copied as a whole plot.
+  if (int rc = unit_rewind(rec); rc != IO_OK) STPIOERR(rc, rec);
   std::string line;
   while (unit_read_line(rec, line) == IO_OK) {
     std::string kept = trim_right(line);
@@ -147,15 +148,17 @@ void PLTCLS() {
     write_header(eps);
     copy_recording();
     if (p.HCOPT == "A") write_line("\x1b%0A\x1b" "E");
-    unit_sync(p.OUTUNIT);
+    // Each page is on disk, or the run says it is not, before the next question.
+    if (int rc = unit_sync(p.OUTUNIT); rc != IO_OK) STPIOERR(rc, p.OUTUNIT);
   }
   unit_close(p.RECUNIT, CloseStatus::Delete);
   r.rec_open = false;
   p.RECORDING = 0;
   if (wanted && eps) {
     write_line("%%Trailer");
-    unit_close(p.OUTUNIT);
+    const int unit = p.OUTUNIT;
     p.OUTUNIT = 0;
+    if (int rc = unit_close(unit); rc != IO_OK) STPIOERR(rc, unit);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "lib/base/layout.h"
+#include "lib/base/stop.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
 #include "lib/dialog/dialog.h"
@@ -214,7 +215,8 @@ void WRPATTXT(std::string_view HTYPE, std::string_view WHAT, int N, std::span<co
     unit_write(unit, "(2A16)", kind == 'E' ? "ENERGY,keV   " : "2-THETA,deg   ", "YO,counts   ");
     for (int i = 1; i <= n; ++i) unit_write(unit, "(2E16.8)", X[at(i)], Y[at(i)]);
   }
-  unit_close(unit);
+  // A write that failed anywhere in the table is reported here.
+  if (int rc = unit_close(unit); rc != IO_OK) STPIOERR(rc, unit);
 }
 
 }  // namespace vorn

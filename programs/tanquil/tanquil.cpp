@@ -189,10 +189,12 @@ void GETINSNM(int IRAW, std::string& INSNAM) {
 void CLSGRAF() {
   PltCom& p = PLTCOM;
   if (p.DEVICE[0] == '/') close_plot_windows();
-  if ((p.HCOPT == "B" || p.HCOPT == "D") && p.OUTUNIT != 0) {
-    unit_write(p.OUTUNIT, "(A)", "%%Trailer");
-    unit_close(p.OUTUNIT);
+  // The HP-GL file too is closed here, so that no failure of either is left to the end of the run.
+  if ((p.HCOPT == "A" || p.HCOPT == "B" || p.HCOPT == "D") && p.OUTUNIT != 0) {
+    const int unit = p.OUTUNIT;
+    if (p.HCOPT != "A") unit_write(unit, "(A)", "%%Trailer");
     p.OUTUNIT = 0;
+    if (int rc = unit_close(unit); rc != IO_OK) STPIOERR(rc, unit);
   }
 }
 

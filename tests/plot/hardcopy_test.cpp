@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "lib/base/text.h"
@@ -88,6 +90,29 @@ TEST_F(HardcopyRun, EpsNamesAreAskedUntilUsable) {
   EXPECT_EQ(second.substr(second.size() - 19), "showpage\n%%Trailer\n");
   if (!have_gs()) GTEST_SKIP() << "gs is not installed";
   EXPECT_TRUE(gs_reads("abc.EPS"));
+}
+
+// A page that does not reach the printer file (a full disk under it from the second page on)
+// stops the run with the file's name and the system's reason, as a failed run.
+TEST_F(HardcopyRun, APageThatCannotBeWrittenStopsTheRun) {
+  ASSERT_EQ(symlink("/dev/full", "FULL"), 0);
+  for (const char* option : {"A", "B"}) {
+    SCOPED_TRACE(option);
+    plot_reset_run();
+    setgraf(std::string("Z\n") + option + "\n");
+    small_plot("one");
+    const int unit = PLTCOM.OUTUNIT;
+    ASSERT_NE(unit, 0);
+    unit_close(unit);
+    ASSERT_EQ(unit_open(unit, "FULL", FileStatus::Unknown, Access::Sequential), IO_OK);
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          small_plot("two");
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "\\*\\*\\* File FULL: No space left on device\n");
+  }
 }
 
 }  // namespace

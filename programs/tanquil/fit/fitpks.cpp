@@ -9,6 +9,7 @@
 
 #include "lib/base/layout.h"
 #include "lib/base/os.h"
+#include "lib/base/stop.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
 #include "lib/datafiles/binning.h"
@@ -476,7 +477,8 @@ void cmd_output(const Bank& b) {
     for (int i = 1; i <= fs.NPTS; ++i)
       unit_write(u, "(G15.6,I5,3G15.5)", fs.XF[i], fs.ICODE[i], fs.YF[i], fs.YC[i], fs.WF[i]);
   }
-  unit_close(u);
+  // A write that failed anywhere in the list is reported here.
+  if (int rc = unit_close(u); rc != IO_OK) STPIOERR(rc, u);
 }
 
 std::vector<std::string> help_lines(bool peaks) {
