@@ -140,9 +140,7 @@ std::string os_followed_dir(const std::string& path) {
   return std::string(buf) + "/";
 }
 
-bool os_stat(const std::string& path, OsFileInfo& info, bool follow) {
-  struct stat st;
-  if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return false;
+static void file_info(const struct stat& st, OsFileInfo& info) {
   info.dev = st.st_dev;
   info.ino = st.st_ino;
   info.size = static_cast<long long>(st.st_size);
@@ -151,13 +149,46 @@ bool os_stat(const std::string& path, OsFileInfo& info, bool follow) {
   info.gid = st.st_gid;
   info.mode = static_cast<int>(st.st_mode & 07777);
   info.regular = S_ISREG(st.st_mode);
+}
+
+bool os_stat(const std::string& path, OsFileInfo& info, bool follow) {
+  struct stat st;
+  if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return false;
+  file_info(st, info);
   return true;
 }
 
+bool os_fstat(int fd, OsFileInfo& info) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  file_info(st, info);
+  return true;
+}
+
+// Errors of an open with O_TMPFILE that mean only that the file system has no unnamed files.
+static bool no_unnamed_files(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
 int os_create_unique(const std::string& stem, std::string& path) {
-  // Made under a random name, then given its inode's name before anything is written to it.
+  // Unnamed until it has its inode's name, so that no end of the program leaves it under another.
+  const std::string dir = os_dir_of(stem);
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    struct stat st;
+    int err = fstat(fd, &st) == 0 ? 0 : errno;
+    if (err == 0) err = os_name_file(fd, stem + std::to_string(st.st_ino));
+    if (err == 0) {
+      path = stem + std::to_string(st.st_ino);
+      return fd;
+    }
+    ::close(fd);
+    if (err == EEXIST) return -err;
+  } else if (!no_unnamed_files(errno)) {
+    return -errno;
+  }
+  // Where files cannot be made unnamed: under a random name, then given its inode's name before
+  // anything is written to it.
   std::string draft = stem + "XXXXXX";
-  int fd = mkostemp(draft.data(), O_CLOEXEC);
+  fd = mkostemp(draft.data(), O_CLOEXEC);
   if (fd < 0) return -errno;
   struct stat st;
   int err = fstat(fd, &st) == 0 ? 0 : errno;
@@ -189,10 +220,16 @@ int os_take_attributes(int fd, const std::string& like) {
   if (have.st_uid == want.st_uid || fchown(fd, want.st_uid, want.st_gid) != 0) {
     if (have.st_gid != want.st_gid && fchown(fd, static_cast<uid_t>(-1), want.st_gid) != 0) return errno;
   }
-  if (fchmod(fd, want.st_mode & 07777) != 0 || fstat(fd, &have) != 0) return errno;
+  if (int err = os_give_mode(fd, static_cast<int>(want.st_mode)); err != 0) return err;
+  if (fstat(fd, &have) != 0) return errno;
+  return have.st_gid == want.st_gid ? 0 : EPERM;
+}
+
+int os_give_mode(int fd, int mode) {
+  struct stat have;
+  if (fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0 || fstat(fd, &have) != 0) return errno;
   // The system may drop a setgid bit it does not allow without a word.
-  if (have.st_gid != want.st_gid || (have.st_mode & 07777) != (want.st_mode & 07777)) return EPERM;
-  return 0;
+  return static_cast<int>(have.st_mode & 07777) == (mode & 07777) ? 0 : EPERM;
 }
 
 int os_file_mode(const std::string& path) {
@@ -209,8 +246,8 @@ int os_link(const std::string& from, const std::string& to) {
 
 bool os_no_hard_links(int err) { return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == EMLINK; }
 
-int os_copy_file(const std::string& from, const std::string& to) {
-  int in = ::open(from.c_str(), O_RDONLY);
+int os_copy_file(const std::string& from, const std::string& to, const std::string& stem) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
   struct stat st;
   if (fstat(in, &st) != 0) {
@@ -218,11 +255,15 @@ int os_copy_file(const std::string& from, const std::string& to) {
     ::close(in);
     return e;
   }
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  // Unnamed, or under a draft's name, until it is whole: a copy cut short never has the name.
+  const std::string dir = os_dir_of(to);
+  std::string draft;
+  int out = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (out < 0 && no_unnamed_files(errno)) out = os_create_unique(stem, draft);
+  else if (out < 0) out = -errno;
   if (out < 0) {
-    int e = errno;
     ::close(in);
-    return e;
+    return -out;
   }
   int err = os_take_attributes(out, from);
   char buf[1 << 16];
@@ -237,11 +278,31 @@ int os_copy_file(const std::string& from, const std::string& to) {
     }
     if (err) break;
   }
+  // A write by a user without privilege clears the set-id bits: the mode comes after the last.
+  if (err == 0) err = os_give_mode(out, static_cast<int>(st.st_mode));
   if (err == 0 && ::fsync(out) != 0) err = errno;
+  if (err == 0) err = draft.empty() ? os_name_file(out, to) : os_rename(draft, to, true);
   if (::close(out) != 0 && err == 0) err = errno;
   ::close(in);
-  if (err) ::unlink(to.c_str());
+  if (err && !draft.empty()) ::unlink(draft.c_str());
   return err;
+}
+
+int os_replace(const std::string& from, const std::string& to, const OsFileInfo& expected) {
+  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    OsFileInfo out;
+    if (os_stat(from, out, false) && out.same_file(expected)) return ::unlink(from.c_str()) == 0 ? 0 : errno;
+    // Another file was under the name: it goes back there.
+    syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
+    return EEXIST;
+  }
+  const int err = errno;
+  OsFileInfo now;
+  if (!os_stat(to, now, false)) return errno == ENOENT ? os_rename(from, to, true) : errno;
+  if (err != EINVAL && err != ENOSYS) return err;
+  // A file system that cannot exchange names: the name is looked at just before the rename.
+  if (!now.same_file(expected)) return EEXIST;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 std::string os_dir_of(const std::string& path) {

@@ -54,15 +54,21 @@ struct OsFileInfo {
 };
 // False when the name does not exist or cannot be looked at.
 bool os_stat(const std::string& path, OsFileInfo& info, bool follow = true);
+// Facts of an open file.
+bool os_fstat(int fd, OsFileInfo& info);
 // A new empty file, created exclusively and open for reading and writing, named stem followed by
-// its own inode number: a name no file made otherwise has by chance. Returns its descriptor
-// (path gets the name), or -errno.
+// its own inode number: a name no file made otherwise has by chance. It has no name before that
+// one, except where the file system cannot make unnamed files. Returns its descriptor (path gets
+// the name), or -errno.
 int os_create_unique(const std::string& stem, std::string& path);
 // Whether path is such a file: a regular file with one name, which is stem and its own inode number.
 bool os_names_itself(const std::string& path, const std::string& stem);
 // Gives the open file the group and every mode bit of file like, and its owner where this user
 // may (root). Returns 0, or errno when the group or a mode bit could not be given.
 int os_take_attributes(int fd, const std::string& like);
+// Gives the open file the permission, setuid, setgid and sticky bits of mode, and checks that it
+// has them. Returns 0, or errno (EPERM when the system dropped a bit).
+int os_give_mode(int fd, int mode);
 // Permission bits of a file (the link followed); -1 when it does not exist.
 int os_file_mode(const std::string& path);
 // Whether this process may write the file.
@@ -71,10 +77,17 @@ bool os_may_write(const std::string& path);
 int os_link(const std::string& from, const std::string& to);
 // True when a failed os_link means only that the file system has no hard links.
 bool os_no_hard_links(int err);
-// Copy a file to a new name, created exclusively with the source's group and mode (as
-// os_take_attributes), and sync it.
-// A failed copy is removed. Returns 0 or errno.
-int os_copy_file(const std::string& from, const std::string& to);
+// Copy a file to a new name, with the source's group and mode (as os_take_attributes, the mode
+// given after the last write), synced. The name is given only to the whole copy and never
+// replaces; until then the copy has no name or, where the file system cannot make unnamed files,
+// that of os_create_unique (stem). A failed copy is removed. Returns 0 or errno.
+int os_copy_file(const std::string& from, const std::string& to, const std::string& stem);
+// Puts file FROM under the name TO in one step, only while TO is the file EXPECTED: the names are
+// exchanged and what came out is checked; another file goes back under TO. Where a file system
+// cannot exchange names, TO is looked at just before an ordinary rename. A missing TO is made,
+// never replacing. Returns 0 (FROM's name is gone), EEXIST when TO held another file, which is
+// left there (FROM as it was), else errno.
+int os_replace(const std::string& from, const std::string& to, const OsFileInfo& expected);
 // Sync the directory that holds path, so a rename in it survives a power loss.
 void os_sync_dir(const std::string& path);
 // Names in a directory ("." and ".." left out).

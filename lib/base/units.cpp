@@ -27,6 +27,9 @@ struct Unit {
   bool cut = false;          // sequential: the file already ends at the write position
   bool writable = true;
   bool unnamed = false;      // its name is the one it is to get (unit_create_unnamed)
+  // Sequential: the reason the first write failed. The stream may hold part of what was
+  // written after it, so every later write and the close report it too.
+  int werr = 0;
 };
 
 std::map<int, Unit>& table() {
@@ -235,6 +238,16 @@ int unit_take_attributes(int unit, const std::string& like) {
   return u && u->fd >= 0 ? os_take_attributes(u->fd, like) : EBADF;
 }
 
+int unit_give_mode(int unit, int mode) {
+  Unit* u = find(unit);
+  return u && u->fd >= 0 ? os_give_mode(u->fd, mode) : EBADF;
+}
+
+bool unit_file_info(int unit, OsFileInfo& info) {
+  Unit* u = find(unit);
+  return u && u->fd >= 0 && os_fstat(u->fd, info);
+}
+
 bool unit_last_failure(int unit, std::string& name, int& err) {
   auto it = failures().find(unit);
   if (it == failures().end()) return false;
@@ -263,12 +276,14 @@ bool unit_is_open(int unit) { return unit == 5 || unit == 6 || find(unit) != nul
 int unit_close(int unit, CloseStatus status) {
   Unit* u = find(unit);
   if (!u) return IO_OK;
-  int rc = IO_OK;
-  if (u->fp && std::fclose(u->fp) != 0) rc = IO_ERR;
-  if (u->fd >= 0 && ::close(u->fd) != 0) rc = IO_ERR;
+  // The last of a sequential file's lines reach it only here: a failure now is a failed write.
+  int err = u->werr;
+  if (u->fp && std::fclose(u->fp) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+  if (u->fd >= 0 && ::close(u->fd) != 0 && err == 0) err = errno != 0 ? errno : EIO;
   if (status == CloseStatus::Delete && !u->scratch && !u->unnamed) ::unlink(u->name.c_str());
+  const std::string name = u->name;
   table().erase(unit);
-  return rc;
+  return err != 0 ? failed(unit, name, err) : IO_OK;
 }
 
 void unit_close_all() {
@@ -362,7 +377,7 @@ long long unit_file_size(int unit) {
   return static_cast<long long>(st.st_size);
 }
 
-int unit_read_line(int unit, std::string& line) {
+int unit_read_line(int unit, std::string& line, std::size_t limit) {
   std::FILE* fp = nullptr;
   if (unit == 5) {
     std::fflush(stdout);
@@ -375,12 +390,11 @@ int unit_read_line(int unit, std::string& line) {
   }
   line.clear();
   int c = EOF;
-  bool any = false;
+  std::size_t length = 0;  // of the whole line: what is past the limit is passed over
   const bool fault = unit != 5 && injected_read_failure();
-  while (!fault && (c = std::getc(fp)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line += static_cast<char>(c);
+  while (!fault && (c = getc_unlocked(fp)) != EOF && c != '\n') {
+    if (++length > LINE_RUN) break;
+    if (length <= limit) line += static_cast<char>(c);
   }
   if (fault || (c == EOF && std::ferror(fp))) {
     // Neither the end of the file nor, when part of a line was read, the end of a line.
@@ -389,15 +403,30 @@ int unit_read_line(int unit, std::string& line) {
     if (unit == 5) return IO_ERR;
     STPIOERR(failed(unit, find(unit)->name, err), unit);
   }
-  if (!any) {
+  if (length > LINE_RUN) {
+    // No text file has such a line (a device that never ends one): reading on would never end.
+    unit_write(6, "(A,A,A,I6,A)", " *** ", unit == 5 ? std::string("The terminal input") : "File " + find(unit)->name,
+               ": a line does not end within", static_cast<int>(LINE_RUN), " characters");
+    if (unit == 5) return IO_ERR;
+    STPIOERR(IO_ERR, unit);
+  }
+  if (length == 0 && c == EOF) {
     std::clearerr(fp);
     return IO_END;
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  // A CR kept only when the cut left it: it is not the line's end then.
+  if (length == line.size() && !line.empty() && line.back() == '\r') line.pop_back();
   return IO_OK;
 }
 
 namespace {
+// A failed write of a sequential unit: kept on the unit, so that nothing written after it is
+// taken for written.
+int write_failed(int unit, Unit& u, int err) {
+  if (u.werr == 0) u.werr = err != 0 ? err : EIO;
+  return failed(unit, u.name, u.werr);
+}
+
 int write_text(int unit, std::string_view text, bool newline) {
   std::FILE* fp = nullptr;
   Unit* u = nullptr;
@@ -407,19 +436,24 @@ int write_text(int unit, std::string_view text, bool newline) {
     u = find(unit);
     if (!u || !u->fp) return IO_ERR;
     fp = u->fp;
-    if (injected_failure()) return failed(unit, u->name, errno);
+    if (!u->writable) return failed(unit, u->name, EBADF);
+    if (u->werr != 0) return failed(unit, u->name, u->werr);
+    if (injected_failure()) return write_failed(unit, *u, errno);
     // A sequential write ends the file after the record written, as on a tape: an old,
-    // longer file must not keep its tail.
+    // longer file must not keep its tail. A device or a pipe has no tail to cut.
     if (!u->cut) {
-      std::fflush(fp);
+      if (std::fflush(fp) != 0) return write_failed(unit, *u, errno);
+      struct stat st;
       long at = std::ftell(fp);
-      if (at >= 0 && ::ftruncate(fileno(fp), at) != 0) return failed(unit, u->name, errno);
+      if (fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && ::ftruncate(fileno(fp), at) != 0)
+        return write_failed(unit, *u, errno);
       u->cut = true;
     }
   }
+  errno = 0;
   if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), fp) != text.size()) ||
-      (newline && std::fputc('\n', fp) == EOF))
-    return u ? failed(unit, u->name, errno) : IO_ERR;
+      (newline && std::fputc('\n', fp) == EOF) || (u && std::ferror(fp)))
+    return u ? write_failed(unit, *u, errno) : IO_ERR;
   return IO_OK;
 }
 }  // namespace
@@ -431,11 +465,12 @@ int unit_rewind(int unit) {
   Unit* u = find(unit);
   if (!u) return IO_ERR;
   if (u->fp) {
-    std::fflush(u->fp);
+    // What was written must be whole before it is read back.
+    if (u->werr == 0 && std::fflush(u->fp) != 0) write_failed(unit, *u, errno);
     std::rewind(u->fp);
     if (u->access != Access::Append) u->cut = false;
   }
-  return IO_OK;
+  return u->werr != 0 ? failed(unit, u->name, u->werr) : IO_OK;
 }
 
 int unit_sync(int unit) {
@@ -443,8 +478,9 @@ int unit_sync(int unit) {
   Unit* u = find(unit);
   if (!u) return IO_ERR;
   if (u->fp) {
-    if (std::fflush(u->fp) != 0) return failed(unit, u->name, errno);
-    return ::fsync(fileno(u->fp)) == 0 ? IO_OK : failed(unit, u->name, errno);
+    if (u->werr != 0) return failed(unit, u->name, u->werr);
+    if (std::fflush(u->fp) != 0) return write_failed(unit, *u, errno);
+    return ::fsync(fileno(u->fp)) == 0 ? IO_OK : write_failed(unit, *u, errno);
   }
   return ::fsync(u->fd) == 0 ? IO_OK : failed(unit, u->name, errno);
 }

@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+struct OsFileInfo;
+
 enum class FileStatus { New, Old, Unknown, Scratch };
 enum class Access { Sequential, Direct, Append };
 enum class CloseStatus { Keep, Delete };
@@ -37,6 +39,11 @@ int unit_name_file(int unit);
 // Gives the file open on a unit the group and mode of file `like`, and its owner where the user
 // may. Returns 0 or errno (os_take_attributes).
 int unit_take_attributes(int unit, const std::string& like);
+// Gives the file open on a unit the mode bits `mode` and checks them (os_give_mode); after the
+// last write, since a write may clear the set-id bits. Returns 0 or errno.
+int unit_give_mode(int unit, int mode);
+// Facts of the file open on a direct-access unit (os_fstat); false when there is none.
+bool unit_file_info(int unit, OsFileInfo& info);
 bool unit_is_open(int unit);
 // First unit not in use from iunit upward (from 11 when iunit lies outside 11..90);
 // stops the program when every unit up to 99 is taken.
@@ -45,7 +52,8 @@ void FNDUNIT(int& iunit);
 bool unit_writable(int unit);
 // The last failure on a unit number since it was last opened: the file's name and errno.
 bool unit_last_failure(int unit, std::string& name, int& err);
-// Close a unit; Delete removes its file. Closing a closed unit does nothing.
+// Close a unit; Delete removes its file. Closing a closed unit does nothing. IO_ERR when a
+// write of the file failed or the close itself did (unit_last_failure gives the reason).
 int unit_close(int unit, CloseStatus status = CloseStatus::Keep);
 void unit_close_all();
 // The file name a unit was opened with ("" when not open).
@@ -67,11 +75,20 @@ int unit_nrec(int unit);
 // Size in bytes of the file open on a direct-access unit; -1 when unknown.
 long long unit_file_size(int unit);
 
-// Sequential text: one line without its LF (a trailing CR is stripped). IO_OK or IO_END: a line
-// of a file that cannot be read stops the run through STPIOERR with the file's name and the
-// system's reason, since every reader of lines would take it for the end of the file.
-int unit_read_line(int unit, std::string& line);
-// Write one line (LF appended).
+// Characters of a line a reader keeps unless it says otherwise: an answer line.
+constexpr std::size_t LINE_LIMIT = 255;
+// A line that runs on past this many characters is not a line of text.
+constexpr std::size_t LINE_RUN = 65536;
+// Sequential text: one line without its LF (a trailing CR is stripped), its first `limit`
+// characters kept and the rest of it passed over. IO_OK or IO_END: a line of a file that cannot
+// be read, or that does not end within LINE_RUN characters, stops the run through STPIOERR with
+// the file's name and the reason, since every reader of lines would take it for the end of the
+// file; on the terminal (unit 5) either gives IO_ERR.
+int unit_read_line(int unit, std::string& line, std::size_t limit = LINE_LIMIT);
+// Write one line (LF appended). A failed write of a sequential file is kept on its unit: every
+// later write, a rewind, a sync and the close fail with its reason too, so that a caller that
+// checks the close learns of any lost line (the close also reports what fails as the last
+// buffered lines reach the file).
 int unit_write_line(int unit, std::string_view line);
 // Write text with no line end (a prompt).
 int unit_write_text(int unit, std::string_view text);

@@ -4,13 +4,16 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -219,48 +222,76 @@ TEST(RunGuard, ACutOutputOrAFileSizeLimitEndsTheRunWithTheFileAsItWas) {
   }
 }
 
+// ---- faults at chosen system calls, sent by a tracer ----
+
+const std::string STRACE = "/usr/bin/strace";
+
+// Why system calls cannot be traced here; "" when they can.
+std::string strace_unavailable() {
+  if (!test::exists(STRACE)) return "needs " + STRACE;
+  static const int status = test::run(STRACE, {"-o", "/dev/null", "/bin/true"}, "").status;
+  return status == 0 ? "" : "strace cannot trace a program here (ptrace is not permitted)";
+}
+
+// A call of a traced run: its name and its number among the calls of that name (1 = the first).
+struct Call {
+  std::string name;
+  int n = 0;
+  std::string inject(const std::string& what) const { return "inject=" + name + ":" + what + ":when=" + std::to_string(n); }
+};
+
+// The first call of the set CALLS (strace's "a,b") whose traced line holds TEXT, in a run of
+// DOVRALT on ABC with strace OPTIONS (faults injected), in a fresh directory holding
+// experiment() when existing. A write to the terminal does not count.
+Call find_call(const std::string& calls, const std::string& text, const std::string& typed, bool existing,
+               const std::vector<std::string>& options = {}) {
+  test::TempDir traced, d;
+  if (existing) test::write_keyed(d.file("ABC.EXP"), experiment());
+  std::vector<std::string> args = {"-o", traced.file("trace"), "-e", "trace=" + calls};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {test::bin("dovralt"), "ABC"});
+  test::run(STRACE, args, typed, d.path(), ENV);
+  std::map<std::string, int> seen;
+  for (const auto& line : test::lines(test::read_file(traced.file("trace")))) {
+    const std::size_t paren = line.find('(');
+    if (paren == std::string::npos || line.compare(0, 1, "+") == 0 || line.compare(0, 3, "---") == 0) continue;
+    const std::string name = line.substr(0, paren);
+    const int n = ++seen[name];
+    if (line.find(text) != std::string::npos && line.compare(paren, 4, "(1, ") != 0) return {name, n};
+  }
+  return {};
+}
+
+// A run of DOVRALT on ABC in dir under strace with OPTIONS.
+test::RunResult run_traced(const std::vector<std::string>& options, const std::string& typed, const std::string& dir) {
+  std::vector<std::string> args = {"-o", "/dev/null"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {test::bin("dovralt"), "ABC"});
+  return test::run(STRACE, args, typed, dir, ENV);
+}
+
 // An interrupt at the step of a run that makes a file: the lock, a rewrite's new file, the
 // backup, a new experiment. The signal is sent by a tracer as the step's system call is made.
 TEST(RunGuard, AnInterruptAsARunMakesAFileLeavesNoTrace) {
-  const std::string STRACE = "/usr/bin/strace";
-  if (!test::exists(STRACE)) GTEST_SKIP() << "needs strace";
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
   struct Step {
     const char* what;
     std::string call, text;  // the first call of CALL whose traced line holds TEXT
     bool existing;
   } steps[] = {{"lock", "flock", "", true},
-               {"new file of a rewrite", "renameat2", ".new-", true},
+               {"new file of a rewrite", "linkat", ".new-", true},
+               {"replacement", "renameat2", "RENAME_EXCHANGE", true},
                {"backup", "link", "", true},
                {"created experiment", "linkat", "ABC.EXP\", AT_SYMLINK_FOLLOW", false}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     const std::string typed = step.existing ? atom("FE") : "Y\nA title\nX\n";
-    test::TempDir traced;
-    int when = 0;
-    {
-      test::TempDir d;
-      if (step.existing) test::write_keyed(d.file("ABC.EXP"), experiment());
-      test::run(STRACE, {"-o", traced.file("trace"), "-e", "trace=" + step.call, test::bin("dovralt"), "ABC"}, typed,
-                d.path(), ENV);
-      int n = 0;
-      for (const auto& line : test::lines(test::read_file(traced.file("trace")))) {
-        if (line.rfind(step.call + "(", 0) != 0) continue;
-        ++n;
-        if (line.find(step.text) != std::string::npos) {
-          when = n;
-          break;
-        }
-      }
-    }
-    ASSERT_GT(when, 0);
+    const Call call = find_call(step.call, step.text, typed, step.existing);
+    ASSERT_GT(call.n, 0);
     test::TempDir d;
     if (step.existing) test::write_keyed(d.file("ABC.EXP"), experiment());
     const std::string before = step.existing ? test::read_file(d.file("ABC.EXP")) : "";
-    auto r = test::run(STRACE,
-                       {"-o", "/dev/null", "-e", "trace=" + step.call, "-e",
-                        "inject=" + step.call + ":signal=SIGINT:when=" + std::to_string(when), test::bin("dovralt"),
-                        "ABC"},
-                       typed, d.path(), ENV);
+    auto r = run_traced({"-e", "trace=" + step.call, "-e", call.inject("signal=SIGINT")}, typed, d.path());
     EXPECT_TRUE(r.status == 1 || r.status == 128 + SIGINT) << r.status << r.out;
     if (step.existing) {
       EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
@@ -496,10 +527,24 @@ TEST(RunFiles, OnlyTheRunsOwnLeftoversAreRemoved) {
   for (const auto& [n, text] : before) EXPECT_EQ(test::read_file(d.file(n)), text) << n;
 }
 
+// A file named as a rewrite's new file that belongs to another user is not this run's to remove.
+TEST(RunFiles, ANewFileOfAnotherUserIsLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+  test::TempDir d;
+  const std::string records = write_experiment(d);
+  const std::string theirs = name_by_inode(d, records), ours = name_by_inode(d, records);
+  ASSERT_EQ(chown(d.file(theirs).c_str(), 47102, 47102), 0);
+  auto r = test::run(test::bin("dovralt"), {"ABC"}, "X\n", d.path(), ENV);
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> left = {"ABC.EXP", "ABC.O01", theirs};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(files_in(d.path()), left);
+  EXPECT_EQ(test::read_file(d.file(theirs)), records);
+}
+
 // A run killed as its rewrite writes the new file; the next run removes what it left.
 TEST(RunFiles, AKilledRunsNewFileGoesWithTheNextRun) {
-  const std::string STRACE = "/usr/bin/strace";
-  if (!test::exists(STRACE)) GTEST_SKIP() << "needs strace";
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
   test::TempDir d;
   const std::string before = write_experiment(d);
   auto killed = test::run(STRACE, {"-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=SIGKILL:when=1",
@@ -511,6 +556,65 @@ TEST(RunFiles, AKilledRunsNewFileGoesWithTheNextRun) {
   EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
   auto next = test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV);
   EXPECT_EQ(next.status, 0) << next.out;
+  EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01"}));
+}
+
+// Only names a run killed outright may leave are beside ABC.EXP: its lock, and a new file under
+// a name that the next run can tell its own (NAME.EXP.new- and the file's own inode number).
+void expect_only_a_killed_runs_names(const test::TempDir& d) {
+  for (const std::string& n : files_in(d.path())) {
+    struct stat st;
+    lstat(d.file(n).c_str(), &st);
+    EXPECT_TRUE(n == "ABC.EXP" || n == "ABC.LCK" || n == "ABC.EXP.new-" + std::to_string(st.st_ino)) << n;
+  }
+}
+
+// Where no hard link can be made (link fails as on file systems without them), the backup is a
+// copy, which takes its number only when it is whole: a run killed during the copy leaves no
+// backup, and the next run's backup is ABC.O01 again.
+TEST(RunFiles, ABackupCopyTakesItsNumberWhenWhole) {
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const std::vector<std::string> no_links = {"-e", "inject=link:error=EPERM"};
+  const Call copy = find_call("link,write", "\"      DESCR ", atom("FE"), true, no_links);
+  ASSERT_EQ(copy.name, "write");
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed during the copy" : "copied");
+    test::TempDir d;
+    const std::string before = write_experiment(d);
+    chmod(d.file("ABC.EXP").c_str(), 0640);
+    std::vector<std::string> options = {"-e", "trace=link,write"};
+    options.insert(options.end(), no_links.begin(), no_links.end());
+    if (killed) options.insert(options.end(), {"-e", copy.inject("signal=SIGKILL")});
+    auto r = run_traced(options, atom("FE"), d.path());
+    if (killed) {
+      EXPECT_EQ(r.status, 128 + SIGKILL) << r.out;
+      EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+      EXPECT_FALSE(test::exists(d.file("ABC.O01")));
+      expect_only_a_killed_runs_names(d);
+      r = test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV);
+    }
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
+    EXPECT_EQ(mode_of(d.file("ABC.O01")), 0640u);
+    EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
+    EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01"}));
+  }
+}
+
+// A run killed as it gives its new file a name leaves no file under a name that no later run
+// can tell its own (only NAME.EXP.new- and the file's own inode number is one).
+TEST(RunFiles, ARunKilledAsItNamesItsNewFileLeavesNoStrayName) {
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const Call naming = find_call("renameat2,linkat", ".new-", atom("FE"), true);
+  ASSERT_GT(naming.n, 0);
+  test::TempDir d;
+  const std::string before = write_experiment(d);
+  auto r = run_traced({"-e", "trace=renameat2,linkat", "-e", naming.inject("signal=SIGKILL")}, atom("FE"), d.path());
+  EXPECT_EQ(r.status, 128 + SIGKILL) << r.out;
+  EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+  expect_only_a_killed_runs_names(d);
+  r = test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV);
+  EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01"}));
 }
 
@@ -634,6 +738,84 @@ TEST(RunFiles, AnInterruptedRunLeavesAFileMovedInMeanwhile) {
   EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
 }
 
+// Whatever is put under the name while a run waits (a backup restored by hand, another file, a
+// pipe, a link, a device) is left as it is, and the run fails: its file does not take the name.
+TEST(RunFiles, AFileMovedInWhileARunWaitsIsNeverReplaced) {
+  struct Case {
+    const char* what;
+    std::string moved;  // the name moved to ABC.EXP
+    std::function<bool(const std::string&)> make;
+  } cases[] = {
+      {"backup restored by hand", "ABC.O01", [](const std::string&) { return true; }},
+      {"another file", "other", [](const std::string& p) { test::write_keyed(p, experiment(2)); return true; }},
+      {"pipe", "other", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }},
+      {"link", "other", [](const std::string& p) { return symlink("ABC.O01", p.c_str()) == 0; }},
+      {"device", "other", [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir d;
+    const std::string before = write_experiment(d);
+    test::write_keyed(d.file("ABC.O01"), experiment(1));
+    if (!c.make(d.file(c.moved))) {
+      EXPECT_NE(geteuid(), 0u) << "cannot make " << c.what;
+      continue;  // a device needs root
+    }
+    struct stat moved;
+    ASSERT_EQ(lstat(d.file(c.moved).c_str(), &moved), 0);
+    test::Process p(test::bin("dovralt"), {"ABC"}, d.path(), ENV);
+    ASSERT_TRUE(at_phase_question(p)) << p.out();
+    std::vector<std::string> names = files_in(d.path());
+    names.erase(std::remove(names.begin(), names.end(), c.moved), names.end());
+    names.erase(std::remove(names.begin(), names.end(), "ABC.LCK"), names.end());
+    ASSERT_EQ(rename(d.file(c.moved).c_str(), d.file("ABC.EXP").c_str()), 0);
+    p.send(atom_answers("FE"));
+    auto r = p.finish();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, " **** ERROR - ABC.EXP is no longer the file this run opened: another was put under its name"
+                           " during the run; it is not replaced ****\n"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, " *** ABC.EXP was replaced during this run and is left as it is; the file as it was before "
+                           "this run is ABC.O02 ***\n"))
+        << r.out;
+    struct stat now;
+    ASSERT_EQ(lstat(d.file("ABC.EXP").c_str(), &now), 0);
+    EXPECT_TRUE(now.st_ino == moved.st_ino && now.st_dev == moved.st_dev);
+    EXPECT_EQ(test::read_file(d.file("ABC.O02")), before);
+    EXPECT_EQ(files_in(d.path()), names);
+  }
+}
+
+// A file system that cannot exchange two names (renameat2 refuses RENAME_EXCHANGE): the name is
+// checked just before an ordinary rename.
+TEST(RunFiles, WhereNamesCannotBeExchangedTheNameIsCheckedBeforeTheRename) {
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  for (bool restored : {false, true}) {
+    SCOPED_TRACE(restored ? "a backup restored by hand" : "nothing moved in");
+    test::TempDir d;
+    const std::string before = write_experiment(d);
+    test::write_keyed(d.file("ABC.O01"), experiment(1));
+    const std::string older = test::read_file(d.file("ABC.O01"));
+    test::Process p(STRACE, {"-o", "/dev/null", "-e", "trace=renameat2", "-e", "inject=renameat2:error=EINVAL",
+                             test::bin("dovralt"), "ABC"},
+                    d.path(), ENV);
+    ASSERT_TRUE(at_phase_question(p)) << p.out();
+    if (restored) std::filesystem::rename(d.file("ABC.O01"), d.file("ABC.EXP"));
+    p.send(atom_answers("FE"));
+    auto r = p.finish();
+    if (restored) {
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_EQ(test::read_file(d.file("ABC.EXP")), older);
+      EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O02"}));
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
+      EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01", "ABC.O02"}));
+    }
+    EXPECT_EQ(test::read_file(d.file("ABC.O02")), before);
+  }
+}
+
 TEST(RunFiles, AFileWithASecondNameIsRefused) {
   test::TempDir d;
   const std::string before = write_experiment(d);
@@ -695,8 +877,7 @@ const std::string NO_MODE = " **** ERROR - The new file cannot have the group an
 
 // A mode the system will not give stops the run before the file is replaced.
 TEST(RunFiles, AModeThatCannotBeGivenStopsTheRun) {
-  const std::string STRACE = "/usr/bin/strace";
-  if (!test::exists(STRACE)) GTEST_SKIP() << "needs strace";
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
   test::TempDir d;
   test::write_keyed(d.file("ABC.EXP"), experiment());
   chmod(d.file("ABC.EXP").c_str(), 0664);
@@ -772,6 +953,67 @@ TEST(RunFiles, GroupAndModeAreKeptOrNothingIsReplaced) {
       EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
     } else {
       expect_untouched(r, NO_MODE, d, before);
+    }
+  }
+}
+
+// The owner, who is not root, edits a file with set-id bits: writes to a file clear them, so the
+// new file and a backup copy must get the mode after their last write.
+TEST(RunFiles, TheOwnerKeepsTheSetIdBits) {
+  if (const std::string why = test::other_users_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const std::string no_strace = strace_unavailable();
+  for (mode_t mode : {04755, 02775, 06775, 04644}) {
+    for (bool copied : {false, true}) {
+      std::ostringstream octal;
+      octal << std::oct << mode << (copied ? ", backup copied" : ", backup linked");
+      SCOPED_TRACE(octal.str());
+      if (copied && !no_strace.empty()) continue;
+      test::TempDir d;
+      alices(d, ALICE, mode);
+      const std::string before = test::read_file(d.file("ABC.EXP"));
+      std::vector<std::string> args = {"-o", "/dev/null", "-e", "trace=link", "-e", "inject=link:error=EPERM", SETPRIV};
+      const auto as_alice = as_user(ALICE, "", {"ABC"});
+      args.insert(args.end(), as_alice.begin(), as_alice.end());
+      auto r = copied ? test::run(STRACE, args, atom("FE"), d.path(), test::other_user_env())
+                      : run_as(ALICE, "", atom("FE"), d.path());
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
+      EXPECT_EQ(mode_of(d.file("ABC.EXP")), mode);
+      EXPECT_EQ(mode_of(d.file("ABC.O01")), mode);
+      EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
+    }
+  }
+  if (!no_strace.empty()) GTEST_SKIP() << "backups made by copying are not tried: " << no_strace;
+}
+
+// In a directory with the sticky bit (as /tmp), only the owner of a file or of the directory may
+// rename the file: a run of another user, who may write it, is refused before any backup.
+TEST(RunFiles, AFileThatCannotBeReplacedIsRefusedBeforeAnyBackup) {
+  if (const std::string why = test::other_users_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* what;
+    unsigned editor, directory_owner;
+    bool refused;
+  } cases[] = {{"another user's file", BOB, 0, true},
+               {"the directory's owner", BOB, BOB, false},
+               {"the file's owner", ALICE, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir d;
+    alices(d, TEAM, 0664);
+    ASSERT_EQ(chown(d.path().c_str(), c.directory_owner, c.directory_owner), 0);
+    ASSERT_EQ(chmod(d.path().c_str(), 01777), 0);
+    const std::string before = test::read_file(d.file("ABC.EXP"));
+    auto r = run_as(c.editor, std::to_string(TEAM), atom("FE"), d.path());
+    if (c.refused) {
+      expect_untouched(r,
+                       " *** ERROR - File ABC.EXP belongs to another user, in a directory where only a file's owner may "
+                       "rename it (the sticky bit): a run cannot replace it; it is left unchanged ***\n",
+                       d, before);
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
+      EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01"}));
     }
   }
 }
