@@ -16,6 +16,15 @@ using test::has;
 // below (about 34 kB) fits, two do not.
 constexpr int LIMIT_BLOCKS = 100;
 
+// A limit (in blocks) that leaves room for the first page and for all of the second but what the
+// program's buffer (4096 bytes, filled from the end of the first page on) holds at the end of
+// the second, sent to the file only as that page ends; 0 when no block boundary lies there.
+int blocks_cutting_the_end(long long first_page, long long two_pages) {
+  const long long last_buffer = first_page + (two_pages - 1 - first_page) / 4096 * 4096;
+  const long long limit = (two_pages - 1) / 512 * 512;
+  return limit > last_buffer ? static_cast<int>(limit / 512) : 0;
+}
+
 std::vector<std::string> scan(int n) {
   std::vector<std::string> r = {"Scan", "BANK 1 " + std::to_string(n) + " " + std::to_string(n) + " CONS 1000 5 0 0 FXY"};
   for (int i = 0; i < n; ++i) r.push_back(std::to_string(1000 + 5 * i) + " 100");
@@ -26,9 +35,10 @@ TEST(DovraltHardcopy, APageThatCannotBeWrittenFailsTheRunAndRestores) {
   const struct {
     const char* option;
     std::string file;
-  } cases[] = {{"B", "ABC.PS"}, {"A", "ABC.HGL"}};
+    bool at_end;  // the limit cuts the second page in its end, else it leaves no room for it
+  } cases[] = {{"B", "ABC.PS", false}, {"B", "ABC.PS", true}, {"A", "ABC.HGL", true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.option);
+    SCOPED_TRACE(std::string(c.option) + (c.at_end ? ", end of the page" : ", second page"));
     test::TempDir dir;
     test::write_keyed(dir.file("ABC.EXP"), {"      DESCR   Hard copies", "     VERSION    6", " EXPR  NHST     0",
                                             "ZZZZZZZZZZZZ  Last EXP file record"});
@@ -41,10 +51,28 @@ TEST(DovraltHardcopy, APageThatCannotBeWrittenFailsTheRunAndRestores) {
                                              "INS  1PRCF12   0.500000E+01   0.600000E+01"});
     const std::string before = test::read_file(dir.file("ABC.EXP"));
     // H, bank and set, then P: no set ranges, the plot, the same plot again, then no more plots.
-    const std::string answers = std::string("H\ndata.raw\ninst.prm\n1\n1\nP\nZ\n") + c.option + "\n\n0 0\nA\n\nX\n";
-    test::RunResult r = test::run(
-        "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(LIMIT_BLOCKS) + "; exec \"$0\" abc", test::bin("dovralt")},
-        answers, dir.path());
+    const std::string plot = std::string("H\ndata.raw\ninst.prm\n1\n1\nP\nZ\n") + c.option + "\n\n";
+    const std::string answers = plot + "0 0\nA\n\nX\n", one_page = plot + "\nX\n";
+    const auto run = [&](int blocks, const std::string& script) {
+      const std::string limit = blocks > 0 ? "ulimit -f " + std::to_string(blocks) + "; " : "";
+      return test::run("/bin/sh", {"-c", "trap '' XFSZ; " + limit + "exec \"$0\" abc", test::bin("dovralt")}, script,
+                       dir.path());
+    };
+    int blocks = LIMIT_BLOCKS;
+    if (c.at_end) {
+      // The sizes of one page and of two, without a limit; then back to the start.
+      long long size[2] = {};
+      for (int pages = 1; pages <= 2; ++pages) {
+        ASSERT_EQ(run(0, pages == 1 ? one_page : answers).status, 0);
+        size[pages - 1] = static_cast<long long>(test::read_file(dir.file(c.file)).size());
+        test::write_file(dir.file("ABC.EXP"), before);
+        for (const std::string& f : test::files_in(dir.path()))
+          if (f.rfind("ABC.O", 0) == 0) std::remove(dir.file(f).c_str());
+      }
+      blocks = blocks_cutting_the_end(size[0], size[1]);
+      ASSERT_GT(blocks, 0) << "no limit cuts the last buffer of " << size[1] << " bytes";
+    }
+    test::RunResult r = run(blocks, answers);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has(r.out, " *** File " + c.file + ": File too large\n")) << r.out;
     EXPECT_EQ(test::read_file(dir.file("ABC.EXP")), before);

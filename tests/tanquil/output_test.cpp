@@ -15,6 +15,15 @@ using test::has;
 // A POSIX shell counts the file size limit in blocks of 512 bytes.
 constexpr int LIMIT_BLOCKS = 100;
 
+// A limit (in blocks) that leaves room for the first page and for all of the second but what the
+// program's buffer (4096 bytes, filled from the end of the first page on) holds at the end of
+// the second, sent to the file only as that page ends; 0 when no block boundary lies there.
+int blocks_cutting_the_end(long long first_page, long long two_pages) {
+  const long long last_buffer = first_page + (two_pages - 1 - first_page) / 4096 * 4096;
+  const long long limit = (two_pages - 1) / 512 * 512;
+  return limit > last_buffer ? static_cast<int>(limit / 512) : 0;
+}
+
 // A scan of 3000 points: one plot page (about 34 kB) fits under the limit, two pages, the text
 // table (about 99 kB) and the list with the fitted profile do not.
 struct Output {
@@ -24,8 +33,8 @@ struct Output {
     test::write_keyed(dir.file("cw.prm"), test::CW_INST);
     EXPECT_EQ(symlink("/dev/full", dir.file("full.txt").c_str()), 0);
   }
-  test::RunResult run(const std::string& screen, const std::string& commands, bool limited) {
-    const std::string limit = limited ? "ulimit -f " + std::to_string(LIMIT_BLOCKS) + "; " : "";
+  test::RunResult run(const std::string& screen, const std::string& commands, int blocks) {
+    const std::string limit = blocks > 0 ? "ulimit -f " + std::to_string(blocks) + "; " : "";
     return test::run("/bin/sh", {"-c", "trap '' XFSZ; " + limit + "exec \"$0\"", test::bin("tanquil")},
                      screen + "cw.raw\nY\nY\n1\n" + commands + "X\nX\n", dir.path(), {{"VORN_PLOT_DEVICE", "/null"}});
   }
@@ -35,20 +44,33 @@ TEST(TanquilOutput, AFailedWriteNamesTheFileAndFailsTheRun) {
   const struct {
     const char* what;
     std::string screen, commands;
-    bool limited;
+    int blocks;  // -1: the limit cuts the file's last page in its end
     std::string file, reason;
   } cases[] = {
-      {"text table, full disk", "Z\nB\n", "O\nfull.txt\n", false, "full.txt", "No space left on device"},
-      {"peak list, full disk", "Z\nB\n", "R\nI\n20\nO\nN\nfull.txt\nO\n", false, "full.txt", "No space left on device"},
-      {"text table, size limit", "Z\nB\n", "O\nbig.txt\n", true, "big.txt", "File too large"},
-      {"peak list, size limit", "Z\nB\n", "R\nI\n20\nO\nY\nbig.lst\n", true, "big.lst", "File too large"},
-      {"PostScript, size limit", "Z\nB\n", "P\n\nP\n\n", true, "TANQUIL.PS", "File too large"},
-      {"HP-GL, size limit", "Z\nA\n", "P\n\nP\n\n", true, "TANQUIL.HGL", "File too large"},
+      {"text table, full disk", "Z\nB\n", "O\nfull.txt\n", 0, "full.txt", "No space left on device"},
+      {"peak list, full disk", "Z\nB\n", "R\nI\n20\nO\nN\nfull.txt\nO\n", 0, "full.txt", "No space left on device"},
+      {"text table, size limit", "Z\nB\n", "O\nbig.txt\n", LIMIT_BLOCKS, "big.txt", "File too large"},
+      {"peak list, size limit", "Z\nB\n", "R\nI\n20\nO\nY\nbig.lst\n", LIMIT_BLOCKS, "big.lst", "File too large"},
+      {"PostScript, second page", "Z\nB\n", "P\n\nP\n\n", LIMIT_BLOCKS, "TANQUIL.PS", "File too large"},
+      {"PostScript, end of the second page", "Z\nB\n", "P\n\nP\n\n", -1, "TANQUIL.PS", "File too large"},
+      {"HP-GL, end of the second page", "Z\nA\n", "P\n\nP\n\n", -1, "TANQUIL.HGL", "File too large"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Output t;
-    test::RunResult r = t.run(c.screen, c.commands, c.limited);
+    int blocks = c.blocks;
+    if (blocks < 0) {
+      // The sizes of one page and of two, without a limit (the trailer after them left out).
+      long long size[2] = {};
+      for (int pages = 1; pages <= 2; ++pages) {
+        ASSERT_EQ(t.run(c.screen, pages == 1 ? "P\n\n" : c.commands, 0).status, 0);
+        const std::string f = test::read_file(t.dir.file(c.file));
+        size[pages - 1] = static_cast<long long>(f.size() - (f.size() > 10 && f.compare(f.size() - 10, 10, "%%Trailer\n") == 0 ? 10 : 0));
+      }
+      blocks = blocks_cutting_the_end(size[0], size[1]);
+      ASSERT_GT(blocks, 0) << "no limit cuts the last buffer of " << size[1] << " bytes";
+    }
+    test::RunResult r = t.run(c.screen, c.commands, blocks);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has(r.out, " *** File " + c.file + ": " + c.reason + "\n")) << r.out;
     EXPECT_FALSE(has(r.err, "terminated successfully")) << r.err;
@@ -58,7 +80,7 @@ TEST(TanquilOutput, AFailedWriteNamesTheFileAndFailsTheRun) {
 // Under the same limit a run whose files fit ends as a success, its PostScript file whole.
 TEST(TanquilOutput, FilesThatFitTheLimitAreWhole) {
   Output t;
-  test::RunResult r = t.run("Z\nB\n", "P\n\n", true);
+  test::RunResult r = t.run("Z\nB\n", "P\n\n", LIMIT_BLOCKS);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(test::lines(test::read_file(t.dir.file("TANQUIL.PS"))).back(), "%%Trailer");
 }
