@@ -43,7 +43,7 @@ int records_free(int IEXP) {
 }
 
 bool read_line(int unit, std::string& line) {
-  if (unit_read_line(unit, line) != IO_OK) return false;
+  if (unit_read_line(unit, line, LINE_LEN) != IO_OK) return false;
   line = fit(line, LINE_LEN);
   return true;
 }

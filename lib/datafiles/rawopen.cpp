@@ -24,8 +24,8 @@ int copy_to_scratch(int src, bool sequential, int scratch) {
   if (rc != IO_OK) return rc;
   std::string rec;
   for (int n = 1;; ++n) {
-    int st = sequential ? unit_read_line(src, rec) : unit_read_rec(src, n, rec);
-    if (st > 0) STPIOERR(st, src);  // not the end of the file: the copy would lack the rest
+    int st = sequential ? unit_read_line(src, rec, KEYED_LINE) : unit_read_rec(src, n, rec);
+    if (st > 0) stop_at_record(st, src, n);  // not the end of the file: the copy would lack the rest
     if (st != IO_OK) break;
     rc = unit_write_rec(scratch, n, fit(rec, KEYED_LINE) + "\r\n");
     if (rc != IO_OK) {
@@ -37,12 +37,13 @@ int copy_to_scratch(int src, bool sequential, int scratch) {
 }
 
 // Whether the records of a direct-access file are whole: 82-byte records each end in CR LF,
-// 80-byte records hold no line end. A read error stops the run.
+// 80-byte records hold no line end. A read error stops the run, naming the first record the
+// read was for.
 bool whole_records(int unit, int recl) {
   constexpr int BLOCK = 1024;
   std::string data;
   for (int first = 1;; first += BLOCK) {
-    if (int rc = unit_read_recs(unit, first, BLOCK, data); rc != IO_OK) STPIOERR(rc, unit);
+    if (int rc = unit_read_recs(unit, first, BLOCK, data); rc != IO_OK) stop_at_record(rc, unit, first);
     const std::size_t n = static_cast<std::size_t>(recl);
     for (std::size_t at = 0; at < data.size(); at += n) {
       const std::string_view r(data.data() + at, n);
