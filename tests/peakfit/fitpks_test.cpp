@@ -380,6 +380,9 @@ struct Synthetic {
   std::vector<const char*> refine;
 };
 
+// CTest shows the parameter beside the test's name: the case's name, not its bytes.
+void PrintTo(const Synthetic& c, std::ostream* os) { *os << c.name; }
+
 class SyntheticFit : public PeakFit, public ::testing::WithParamInterface<Synthetic> {};
 
 TEST_P(SyntheticFit, ConvergesFromOffStartValues) {
