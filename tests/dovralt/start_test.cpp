@@ -126,20 +126,17 @@ TEST(RunStart, ANewExperimentWithoutUnnamedFiles) {
   if (!test::exists(STRACE)) GTEST_SKIP() << "needs strace";
   const std::string typed = "Y\nA title\nX\n";
   test::TempDir traced;
-  int when = 0;
+  int calls = 0, when = 0;
   {
     test::TempDir d;
     test::run(STRACE, {"-o", traced.file("trace"), "-e", "trace=openat", test::bin("dovralt"), "ABC"}, typed, d.path());
-    int n = 0;
     for (const auto& line : test::lines(test::read_file(traced.file("trace")))) {
       if (line.rfind("openat(", 0) != 0) continue;
-      ++n;
-      if (line.find("O_TMPFILE") != std::string::npos) {
-        when = n;
-        break;
-      }
+      ++calls;
+      if (when == 0 && line.find("O_TMPFILE") != std::string::npos) when = calls;
     }
   }
+  if (calls == 0) GTEST_SKIP() << "strace cannot trace a program here";
   if (when == 0) GTEST_SKIP() << "the file system of the scratch directory makes no unnamed files";
   test::TempDir d;
   auto r = test::run(STRACE,
@@ -196,10 +193,13 @@ TEST(UnitOpen, ADirectAccessOpenRefusesAPipe) {
 TEST(RunStart, APipeThatRootMayOnlyReadIsRefusedAtOnce) {
   if (geteuid() != 0) GTEST_SKIP() << "for root: an ordinary user's case is in WhatIsNotAnExperimentFileIsRefusedAtOnce";
   if (!test::exists(SETPRIV)) GTEST_SKIP() << "needs setpriv to run without the power to override modes";
+  const std::string no_override = "--bounding-set=-dac_override,-dac_read_search";
+  if (test::run(SETPRIV, {no_override, "/bin/sh", "-c", "test -x \"$0\"", test::bin("dovralt")}, "").status != 0)
+    GTEST_SKIP() << "setpriv cannot drop that power here, or the program lies in a directory that root may not "
+                    "enter without it";
   test::TempDir d;
   ASSERT_EQ(mkfifo(d.file("ABC.EXP").c_str(), 0444), 0);
-  auto r = test::run(SETPRIV, {"--bounding-set=-dac_override,-dac_read_search", test::bin("dovralt"), "ABC"}, "X\n",
-                     d.path(), {}, 10);
+  auto r = test::run(SETPRIV, {no_override, test::bin("dovralt"), "ABC"}, "X\n", d.path(), {}, 10);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(has(r.out, " *** ERROR - File ABC.EXP is a pipe (FIFO), not a regular file; it is left as it is ***\n"))
       << r.out;
