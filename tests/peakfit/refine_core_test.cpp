@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <regex>
 #include <string>
@@ -383,23 +384,31 @@ TEST_F(RefineCore, WidthAtItsBoundLeavesItOnlyForTheAllowedSide) {
 }
 
 // The intensity starts far too small, so that the first shifts throw the position out of a
-// range of one degree: they are scaled down until the peak stays in it, and the fit goes on to
-// the peak.
+// range of one degree: the position is kept while the intensity grows, or the shifts are
+// scaled down until the peak stays in the range, whichever does better, and the fit goes on to
+// the peak. A new peak's intensity of 1 is the hard case: scaled shifts alone leave it at an end.
 TEST_F(RefineCore, FarOffStartReachesThePeak) {
   const struct {
     float intensity, offset;
-  } starts[] = {{100.0f, 0.02f}, {50.0f, 0.05f}, {100.0f, -0.03f}};
+    const char* step;  // what the first shifts out of the range become
+  } starts[] = {{100.0f, 0.02f, "its position kept"}, {50.0f, 0.05f, "its position kept"},
+                {100.0f, -0.03f, "its position kept"}, {1000.0f, 0.45f, "scaled by 0."},
+                {1.0f, 0.02f, "its position kept"},   {1.0f, -0.2f, "its position kept"},
+                {1.0f, 0.3f, "its position kept"}};
   for (const auto& c : starts) {
-    SCOPED_TRACE(c.intensity);
+    SCOPED_TRACE(testing::Message() << c.intensity << " " << c.offset);
     Pattern pat = pv_pattern(101, 28.0f, 0.01f, {{28.44f, 5000.0f, 60.0f, 8.0f}});
     Fit f;
     f.pv(1, 28.44f + c.offset, c.intensity, 60.0f, 8.0f, "YYNNNNNNNN");
     f.bkg[1] = 5.0f;
-    type("10\n");
+    type("12\n");
     f.run_pv(pat, 1, 1);
     const std::string s = take_screen();
     ASSERT_EQ(f.ierr, 0) << s;
-    EXPECT_NE(s.find("\n Shifts took peak  1 out of the fitted range - scaled by 0."), std::string::npos) << s;
+    const std::string out = "\n Shifts took peak  1 out of the fitted range - ";
+    const std::size_t first = s.find(out);
+    ASSERT_NE(first, std::string::npos) << s;
+    EXPECT_EQ(s.compare(first + out.size(), std::strlen(c.step), c.step), 0) << s;
     EXPECT_EQ(s.find("improved the fit"), std::string::npos) << s;
     EXPECT_NEAR(f.par[1][1], 28.44f, 3.0f * f.esd[1][1]) << s;
     EXPECT_NEAR(f.par[1][2], 5000.0f, 3.0f * f.esd[1][2]) << s;

@@ -5,7 +5,8 @@
 // parameter from going negative. A width that a shift would take to 0 or below goes onto its
 // bound and is held there, the others solved without it, until the fit would move it back; a
 // position or intensity at most halves. Shifts that raise the weighted residual are halved,
-// shifts that take a peak out of the fitted range are scaled down until it stays in it. A
+// shifts that take a peak out of the fitted range are scaled down until it stays in it, or
+// that peak's position is kept and the others solved without it, whichever does better. A
 // refinement that fails, or cannot lower the residual, in its first cycle leaves everything as
 // it was; one that fails later keeps its last cycle. A pass sums the points in blocks, each
 // block apart and then added to the totals in block order.
@@ -524,6 +525,18 @@ int peak_leaving_range(const Problem& q, const PeakTable& before, const PeakTabl
   return 0;
 }
 
+// The variables held, and the positions of the peaks that the parameters `after` put out of
+// the fitted range.
+std::vector<char> with_leaving_positions(const Problem& q, const PeakTable& before, PeakTable after,
+                                         std::vector<char> held) {
+  for (int p; (p = peak_leaving_range(q, before, after)) > 0;) {
+    after[p][1] = before[p][1];
+    for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)])
+      if (pv.k == 1) held[static_cast<std::size_t>(pv.v)] = 1;
+  }
+  return held;
+}
+
 // The parameters after the shifts times f; a width cut at its bound goes that far towards it
 // and, at f = 1, onto it.
 void apply_shifts(const Problem& q, const std::vector<double>& shift, const std::vector<int>& cut, double f,
@@ -667,6 +680,18 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
         if (pv.width[static_cast<std::size_t>(v)]) w.push_back(v);
       return w;
     };
+    bool better = false;
+    // Takes a step tried beside the shifts, whose pass is in ybound, btried and nbound.
+    auto take_beside = [&](const std::vector<int>& acut, const PeakTable& apar, const BkgTerms& abkg) {
+      fixed = widths_of(acut);
+      PAR = apar;
+      BKG = abkg;
+      cur = btried;
+      std::swap(ycur, ybound);
+      if (c < NCYC) std::swap(nm, nbound);
+      moved = true;
+      better = true;
+    };
 
     // Shifts that take a peak out of the fitted range, where no point holds it, are beyond what
     // the linear step can tell (a far-off intensity gives such position shifts): they are
@@ -676,6 +701,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     double f = 1.0;
     apply_shifts(q, shift, cut, f, trial, btrial);
     const int left = peak_leaving_range(q, PAR, trial);
+    const std::vector<char> kept = left > 0 ? with_leaving_positions(q, PAR, trial, held) : held;
     int gone = left;
     for (int h = 0; gone > 0 && h < RANGE_HALVINGS; ++h) {
       f *= 0.5;
@@ -684,9 +710,34 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
       apply_shifts(q, shift, cut, f, trial, btrial);
       gone = peak_leaving_range(q, PAR, trial);
     }
-    if (left > 0 && gone == 0)
+    // A position's derivative is proportional to its intensity, so a far-off intensity throws
+    // the position out: the shifts of the others, solved with that position kept, are tried
+    // beside the scaled ones, and taken when they lower the residual (beyond its rounding, so
+    // that no step that keeps everything counts) and do better.
+    if (left > 0) {
+      Normal kinv(nv);
+      if (solve_free(q, nm, kept, kinv)) {
+        const std::vector<int> kcut = bounded_shifts(q, PAR, kinv, DAMP, kept, {}, bshift);
+        PeakTable kpar = PAR;
+        BkgTerms kbkg = BKG;
+        apply_shifts(q, bshift, kcut, 1.0, kpar, kbkg);
+        if (peak_leaving_range(q, PAR, kpar) == 0) {
+          Sums scaled;
+          if (!pass(q, kpar, kbkg, ybound, btried, c < NCYC ? &nbound : nullptr) ||
+              (gone == 0 && !pass(q, trial, btrial, ytry, scaled, nullptr))) {
+            give_up(y0);
+            return;
+          }
+          if (!no_worse(cur.wd2, btried.wd2, cur.wy2) && (gone > 0 || btried.wd2 < scaled.wd2)) {
+            unit_write(6, "(A,I3,A)", " Shifts took peak", left, " out of the fitted range - its position kept");
+            take_beside(kcut, kpar, kbkg);
+          }
+        }
+      }
+    }
+    if (!better && left > 0 && gone == 0)
       unit_write(6, "(A,I3,A,F10.7)", " Shifts took peak", left, " out of the fitted range - scaled by", f);
-    else if (gone > 0)
+    else if (!better && gone > 0)
       unit_write(6, "(A,I3,A)", " Shifts took peak", gone, " out of the fitted range");
     // Parameters heading for their bound and within an esd of it: the step that puts them there
     // is tried beside the shifts, and taken when it does as well.
@@ -706,7 +757,6 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     bool converged = true;
     for (std::size_t v = 0; v < nv; ++v)
       if (!held[v] && !(std::fabs(shift[v]) < 0.05 * static_cast<double>(E[v]))) converged = false;
-    bool better = false;
     for (int t = 0; t <= HALVINGS && !better && gone == 0; ++t, f *= 0.5) {
       trial = PAR;
       btrial = BKG;
@@ -727,14 +777,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
             return;
           }
           if (no_worse(btried.wd2, cur.wd2, cur.wy2) && (!better || no_worse(btried.wd2, tried.wd2, cur.wy2))) {
-            fixed = widths_of(bcut);
-            PAR = bpar;
-            BKG = bbkg;
-            cur = btried;
-            std::swap(ycur, ybound);
-            if (c < NCYC) std::swap(nm, nbound);
-            moved = true;
-            better = true;
+            take_beside(bcut, bpar, bbkg);
             break;
           }
         }
