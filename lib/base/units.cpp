@@ -377,7 +377,9 @@ long long unit_file_size(int unit) {
   return static_cast<long long>(st.st_size);
 }
 
-int unit_read_line(int unit, std::string& line, std::size_t limit) {
+namespace {
+// A failure of a file ends the run here unless the caller names what was read first.
+int read_line(int unit, std::string& line, std::size_t limit, bool stop_on_failure) {
   std::FILE* fp = nullptr;
   if (unit == 5) {
     std::fflush(stdout);
@@ -401,23 +403,29 @@ int unit_read_line(int unit, std::string& line, std::size_t limit) {
     const int err = fault ? EIO : errno;
     std::clearerr(fp);
     if (unit == 5) return IO_ERR;
-    STPIOERR(failed(unit, find(unit)->name, err), unit);
+    const int rc = failed(unit, find(unit)->name, err);
+    if (!stop_on_failure) return rc;
+    STPIOERR(rc, unit);
   }
   if (length > LINE_RUN) {
     // No text file has such a line (a device that never ends one): reading on would never end.
     unit_write(6, "(A,A,A,I6,A)", " *** ", unit == 5 ? std::string("The terminal input") : "File " + find(unit)->name,
                ": a line does not end within", static_cast<int>(LINE_RUN), " characters");
-    if (unit == 5) return IO_ERR;
+    if (unit == 5 || !stop_on_failure) return IO_ERR;
     STPIOERR(IO_ERR, unit);
   }
   if (length == 0 && c == EOF) {
     std::clearerr(fp);
     return IO_END;
   }
-  // A CR kept only when the cut left it: it is not the line's end then.
+  // A CR that the cut left inside the kept part does not end the line.
   if (length == line.size() && !line.empty() && line.back() == '\r') line.pop_back();
   return IO_OK;
 }
+}  // namespace
+
+int unit_read_line(int unit, std::string& line, std::size_t limit) { return read_line(unit, line, limit, true); }
+int unit_try_read_line(int unit, std::string& line, std::size_t limit) { return read_line(unit, line, limit, false); }
 
 namespace {
 // A failed write of a sequential unit: kept on the unit, so that nothing written after it is

@@ -85,6 +85,9 @@ constexpr std::size_t LINE_RUN = 65536;
 // the file's name and the reason, since every reader of lines would take it for the end of the
 // file; on the terminal (unit 5) either gives IO_ERR.
 int unit_read_line(int unit, std::string& line, std::size_t limit = LINE_LIMIT);
+// The same, but a failure gives IO_ERR (unit_last_failure gives the reason when the system
+// gave one), for a caller that names what it was reading before it stops the run.
+int unit_try_read_line(int unit, std::string& line, std::size_t limit = LINE_LIMIT);
 // Write one line (LF appended). A failed write of a sequential file is kept on its unit: every
 // later write, a rewind, a sync and the close fail with its reason too, so that a caller that
 // checks the close learns of any lost line (the close also reports what fails as the last

@@ -24,7 +24,7 @@ int copy_to_scratch(int src, bool sequential, int scratch) {
   if (rc != IO_OK) return rc;
   std::string rec;
   for (int n = 1;; ++n) {
-    int st = sequential ? unit_read_line(src, rec, KEYED_LINE) : unit_read_rec(src, n, rec);
+    int st = sequential ? unit_try_read_line(src, rec, KEYED_LINE) : unit_read_rec(src, n, rec);
     if (st > 0) stop_at_record(st, src, n);  // not the end of the file: the copy would lack the rest
     if (st != IO_OK) break;
     rc = unit_write_rec(scratch, n, fit(rec, KEYED_LINE) + "\r\n");

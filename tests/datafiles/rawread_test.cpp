@@ -79,8 +79,8 @@ TEST(RawRead, TextOfARecordLengthIsReadAsLines) {
 }
 
 // The n-th read fails, for every n up to the first that the reading no longer reaches: each
-// run stops with the reason, none reads a bank with other points. In the record forms the stop
-// names the record, also for the reads that check the records as the file is opened.
+// run stops with the reason and names the record (a line of a text file), also for the reads
+// that check the records or copy them as the file is opened; none reads a bank with other points.
 TEST(RawRead, AReadErrorAnywhereStopsTheRun) {
   std::string rec82, rec80;
   for (const std::string& l : bank_lines()) {
@@ -90,10 +90,7 @@ TEST(RawRead, AReadErrorAnywhereStopsTheRun) {
   const struct {
     const char* what;
     std::string data;
-    bool records;
-  } forms[] = {{"82-byte records", rec82, true},
-               {"80-byte records", rec80, true},
-               {"text", text_of_length(bank_lines(), "\n", 83), false}};
+  } forms[] = {{"82-byte records", rec82}, {"80-byte records", rec80}, {"text", text_of_length(bank_lines(), "\n", 83)}};
   for (const auto& f : forms) {
     SCOPED_TRACE(f.what);
     test::TempDir d;
@@ -113,7 +110,7 @@ TEST(RawRead, AReadErrorAnywhereStopsTheRun) {
       ++stopped;
       ASSERT_EQ(r.status, 1) << "read " << n << ": " << r.out;
       EXPECT_TRUE(has(r.out, ": Input/output error\n")) << "read " << n << ": " << r.out;
-      if (f.records) EXPECT_TRUE(has(r.out, " The record requested was ")) << "read " << n << ": " << r.out;
+      EXPECT_TRUE(has(r.out, " The record requested was ")) << "read " << n << ": " << r.out;
     }
     EXPECT_GE(stopped, NPTS / 2);
   }
