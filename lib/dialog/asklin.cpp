@@ -77,6 +77,18 @@ void end_replay() {
   say(" The macro file is empty, reading from the terminal is resumed.");
 }
 
+// The next line of the replayed file; at its end, or when it cannot be read on (the reason said
+// first), the replay ends.
+int replay_line(std::string& line) {
+  const int rc = unit_try_read_line(macro.input, line);
+  if (rc == IO_OK) return rc;
+  std::string name;
+  int err = 0;
+  if (rc != IO_END && unit_last_failure(macro.input, name, err)) say(" *** File " + name + ": " + os_reason(err));
+  end_replay();
+  return rc;
+}
+
 std::string file_name(const std::string& field) { return trim_left(trim_right(field)); }
 
 // "@M". Returns the status of a failed terminal read (it counts against the question), else 0.
@@ -87,12 +99,9 @@ int start_recording() {
   }
   unit_write_text(SCREEN, " Enter the name of your macro file: ");
   std::string name;
-  int rc = macro.input == TERMINAL ? read_terminal_line(name) : unit_read_line(macro.input, name);
-  if (rc != IO_OK) {
-    if (macro.input == TERMINAL) return rc;
-    end_replay();
-    return IO_OK;
-  }
+  const bool replay = macro.input != TERMINAL;
+  int rc = replay ? replay_line(name) : read_terminal_line(name);
+  if (rc != IO_OK) return replay ? IO_OK : rc;
   std::string field = fit(name, 80);
   int unit = 40;
   FNDUNIT(unit);
@@ -184,13 +193,10 @@ void ASKLIN(std::string_view prompt, std::string& line) {
   for (;;) {
     unit_write_text(SCREEN, q.prompt);
     std::string text;
-    int rc = macro.input == TERMINAL ? read_terminal_line(text) : unit_read_line(macro.input, text);
+    const bool replay = macro.input != TERMINAL;
+    int rc = replay ? replay_line(text) : read_terminal_line(text);
     if (rc != IO_OK) {
-      if (macro.input != TERMINAL) {
-        end_replay();
-        continue;
-      }
-      if (++failures >= 2) stop_terminal_read(rc);
+      if (!replay && ++failures >= 2) stop_terminal_read(rc);
       continue;
     }
     if (!text.empty() && text[0] == '@') {

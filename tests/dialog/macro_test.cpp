@@ -110,13 +110,24 @@ TEST(Macro, EndOfAReplayedFileAndOfTheInputIsSaid) {
                    " *** An input/output error occurred, error number  -1 on unit  5\n");
 }
 
-// A file that never ends a line (a device) is refused after a bounded read, naming it.
-TEST(Macro, AFileThatNeverEndsALineIsRefused) {
+// A file that never ends a line (a device) is refused after a bounded read, naming it, and one
+// that cannot be read on says why; the answers then come from the terminal again.
+TEST(Macro, AFileThatCannotBeReadOnIsLeftForTheTerminal) {
   test::TempDir dir;
-  auto r = run(driver(), {"S0:Name"}, "@R\n/dev/zero\nabc\n", dir.path(), {}, 5);
-  EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_TRUE(test::has(r.out, " The commands will be read from /dev/zero")) << r.out;
-  EXPECT_TRUE(test::has(r.out, " *** File /dev/zero: a line does not end within 65536 characters\n")) << r.out;
+  const struct {
+    const char* file;
+    std::string why;
+  } cases[] = {{"/dev/zero", "/dev/zero: a line does not end within 65536 characters"},
+               {"/proc/self/mem", "/proc/self/mem: Input/output error"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto r = run(driver(), {"S0:Name"}, std::string("@R\n") + c.file + "\nabc\n", dir.path(), {}, 5);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(test::has(r.out, " Name > *** File " + c.why +
+                                     "\n The macro file is empty, reading from the terminal is resumed.\n Name >"))
+        << r.out;
+    EXPECT_EQ(r.err, "S 'abc                 '\n");
+  }
 }
 
 TEST(Macro, FreeFormatReadSharesTheInputWithQuestions) {
