@@ -16,15 +16,6 @@ using test::has;
 // below (about 34 kB) fits, two do not.
 constexpr int LIMIT_BLOCKS = 100;
 
-// A limit (in blocks) that leaves room for the first page and for all of the second but what the
-// program's buffer (4096 bytes, filled from the end of the first page on) holds at the end of
-// the second, sent to the file only as that page ends; 0 when no block boundary lies there.
-int blocks_cutting_the_end(long long first_page, long long two_pages) {
-  const long long last_buffer = first_page + (two_pages - 1 - first_page) / 4096 * 4096;
-  const long long limit = (two_pages - 1) / 512 * 512;
-  return limit > last_buffer ? static_cast<int>(limit / 512) : 0;
-}
-
 std::vector<std::string> scan(int n) {
   std::vector<std::string> r = {"Scan", "BANK 1 " + std::to_string(n) + " " + std::to_string(n) + " CONS 1000 5 0 0 FXY"};
   for (int i = 0; i < n; ++i) r.push_back(std::to_string(1000 + 5 * i) + " 100");
@@ -54,9 +45,7 @@ TEST(DovraltHardcopy, APageThatCannotBeWrittenFailsTheRunAndRestores) {
     const std::string plot = std::string("H\ndata.raw\ninst.prm\n1\n1\nP\nZ\n") + c.option + "\n\n";
     const std::string answers = plot + "0 0\nA\n\nX\n", one_page = plot + "\nX\n";
     const auto run = [&](int blocks, const std::string& script) {
-      const std::string limit = blocks > 0 ? "ulimit -f " + std::to_string(blocks) + "; " : "";
-      return test::run("/bin/sh", {"-c", "trap '' XFSZ; " + limit + "exec \"$0\" abc", test::bin("dovralt")}, script,
-                       dir.path());
+      return test::run_size_limited(blocks, test::bin("dovralt"), {"abc"}, script, dir.path());
     };
     int blocks = LIMIT_BLOCKS;
     if (c.at_end) {
@@ -69,7 +58,7 @@ TEST(DovraltHardcopy, APageThatCannotBeWrittenFailsTheRunAndRestores) {
         for (const std::string& f : test::files_in(dir.path()))
           if (f.rfind("ABC.O", 0) == 0) std::remove(dir.file(f).c_str());
       }
-      blocks = blocks_cutting_the_end(size[0], size[1]);
+      blocks = test::blocks_cutting_the_end(size[0], size[1]);
       ASSERT_GT(blocks, 0) << "no limit cuts the last buffer of " << size[1] << " bytes";
     }
     test::RunResult r = run(blocks, answers);

@@ -425,4 +425,19 @@ std::vector<std::string> as_user(unsigned uid, const std::string& groups, const 
 
 std::map<std::string, std::string> other_user_env() { return {{"VORN", shared().dir}}; }
 
+RunResult run_size_limited(int blocks, const std::string& binary, const std::vector<std::string>& args,
+                           const std::string& stdin_text, const std::string& cwd,
+                           const std::map<std::string, std::string>& env) {
+  const std::string limit = blocks > 0 ? "ulimit -f " + std::to_string(blocks) + "; " : "";
+  std::vector<std::string> sh = {"-c", "trap '' XFSZ; " + limit + "exec \"$0\" \"$@\"", binary};
+  sh.insert(sh.end(), args.begin(), args.end());
+  return run("/bin/sh", sh, stdin_text, cwd, env);
+}
+
+int blocks_cutting_the_end(long long first_page, long long two_pages) {
+  const long long last_buffer = first_page + (two_pages - 1 - first_page) / 4096 * 4096;
+  const long long limit = (two_pages - 1) / 512 * 512;
+  return limit > last_buffer ? static_cast<int>(limit / 512) : 0;
+}
+
 }  // namespace vorn::test

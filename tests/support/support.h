@@ -20,6 +20,15 @@ std::string bin(const std::string& name);
 RunResult run(const std::string& binary, const std::vector<std::string>& args, const std::string& stdin_text,
               const std::string& cwd = "", const std::map<std::string, std::string>& env = {},
               int timeout_s = 60);
+// The same under a file size limit of the given 512-byte blocks (none for 0), with SIGXFSZ
+// ignored, so that a write past the limit fails with its reason instead of killing the run.
+RunResult run_size_limited(int blocks, const std::string& binary, const std::vector<std::string>& args,
+                           const std::string& stdin_text, const std::string& cwd,
+                           const std::map<std::string, std::string>& env = {});
+// A limit (in blocks) that leaves room for a first plot page and for all of the second but what
+// the program's buffer (4096 bytes, filled from the end of the first page on) holds at the end of
+// the second, sent to the file only as that page ends; 0 when no block boundary lies there.
+int blocks_cutting_the_end(long long first_page, long long two_pages);
 
 // Run BODY in a child process whose standard input is a pipe fed with stdin_text and kept open,
 // and kill it (SIGKILL) once its standard output shows MARKER (or after timeout_s seconds), as a

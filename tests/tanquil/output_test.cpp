@@ -15,15 +15,6 @@ using test::has;
 // A POSIX shell counts the file size limit in blocks of 512 bytes.
 constexpr int LIMIT_BLOCKS = 100;
 
-// A limit (in blocks) that leaves room for the first page and for all of the second but what the
-// program's buffer (4096 bytes, filled from the end of the first page on) holds at the end of
-// the second, sent to the file only as that page ends; 0 when no block boundary lies there.
-int blocks_cutting_the_end(long long first_page, long long two_pages) {
-  const long long last_buffer = first_page + (two_pages - 1 - first_page) / 4096 * 4096;
-  const long long limit = (two_pages - 1) / 512 * 512;
-  return limit > last_buffer ? static_cast<int>(limit / 512) : 0;
-}
-
 // A scan of 3000 points: one plot page (about 34 kB) fits under the limit, two pages, the text
 // table (about 99 kB) and the list with the fitted profile do not.
 struct Output {
@@ -34,9 +25,8 @@ struct Output {
     EXPECT_EQ(symlink("/dev/full", dir.file("full.txt").c_str()), 0);
   }
   test::RunResult run(const std::string& screen, const std::string& commands, int blocks) {
-    const std::string limit = blocks > 0 ? "ulimit -f " + std::to_string(blocks) + "; " : "";
-    return test::run("/bin/sh", {"-c", "trap '' XFSZ; " + limit + "exec \"$0\"", test::bin("tanquil")},
-                     screen + "cw.raw\nY\nY\n1\n" + commands + "X\nX\n", dir.path(), {{"VORN_PLOT_DEVICE", "/null"}});
+    return test::run_size_limited(blocks, test::bin("tanquil"), {}, screen + "cw.raw\nY\nY\n1\n" + commands + "X\nX\n",
+                                  dir.path(), {{"VORN_PLOT_DEVICE", "/null"}});
   }
 };
 
@@ -67,7 +57,7 @@ TEST(TanquilOutput, AFailedWriteNamesTheFileAndFailsTheRun) {
         const std::string f = test::read_file(t.dir.file(c.file));
         size[pages - 1] = static_cast<long long>(f.size() - (f.size() > 10 && f.compare(f.size() - 10, 10, "%%Trailer\n") == 0 ? 10 : 0));
       }
-      blocks = blocks_cutting_the_end(size[0], size[1]);
+      blocks = test::blocks_cutting_the_end(size[0], size[1]);
       ASSERT_GT(blocks, 0) << "no limit cuts the last buffer of " << size[1] << " bytes";
     }
     test::RunResult r = t.run(c.screen, c.commands, blocks);
