@@ -170,8 +170,7 @@ static bool no_unnamed_files(int err) { return err == EOPNOTSUPP || err == EISDI
 
 int os_create_unique(const std::string& stem, std::string& path) {
   // Unnamed until it has its inode's name, so that no end of the program leaves it under another.
-  const std::string dir = os_dir_of(stem);
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  int fd = os_create_unnamed(os_dir_of(stem), 0600);
   if (fd >= 0) {
     struct stat st;
     int err = fstat(fd, &st) == 0 ? 0 : errno;
@@ -182,8 +181,8 @@ int os_create_unique(const std::string& stem, std::string& path) {
     }
     ::close(fd);
     if (err == EEXIST) return -err;
-  } else if (!no_unnamed_files(errno)) {
-    return -errno;
+  } else if (!no_unnamed_files(-fd)) {
+    return fd;
   }
   // Where files cannot be made unnamed: under a random name, then given its inode's name before
   // anything is written to it.
@@ -256,11 +255,9 @@ int os_copy_file(const std::string& from, const std::string& to, const std::stri
     return e;
   }
   // Unnamed, or under a draft's name, until it is whole: a copy cut short never has the name.
-  const std::string dir = os_dir_of(to);
   std::string draft;
-  int out = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (out < 0 && no_unnamed_files(errno)) out = os_create_unique(stem, draft);
-  else if (out < 0) out = -errno;
+  int out = os_create_unnamed(os_dir_of(to), 0600);
+  if (out < 0 && no_unnamed_files(-out)) out = os_create_unique(stem, draft);
   if (out < 0) {
     ::close(in);
     return -out;
@@ -413,8 +410,8 @@ OsFileType os_file_type(const std::string& path) {
   return OsFileType::Device;
 }
 
-int os_create_unnamed(const std::string& dir) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+int os_create_unnamed(const std::string& dir, int mode) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode));
   return fd >= 0 ? fd : -errno;
 }
 

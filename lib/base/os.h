@@ -126,10 +126,10 @@ void os_close(int fd);
 enum class OsFileType { Missing, Regular, Directory, Pipe, Device, Socket };
 OsFileType os_file_type(const std::string& path);
 // A new empty file with no name yet in directory dir ("" for the current one), open for reading
-// and writing: nothing is left of it if the process ends before os_name_file names it. Returns
-// its descriptor, or -errno (-EOPNOTSUPP, -EISDIR or -EINVAL where the file system has no such
-// files).
-int os_create_unnamed(const std::string& dir);
+// and writing, with the permission bits of mode less the umask: nothing is left of it if the
+// process ends before os_name_file names it. Returns its descriptor, or -errno (-EOPNOTSUPP,
+// -EISDIR or -EINVAL where the file system has no such files).
+int os_create_unnamed(const std::string& dir, int mode = 0644);
 // Gives a file of os_create_unnamed the name path; never replaces (EEXIST). Returns 0 or errno.
 int os_name_file(int fd, const std::string& path);
 
