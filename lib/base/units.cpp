@@ -411,8 +411,17 @@ int read_line(int unit, std::string& line, std::size_t limit, bool stop_on_failu
     // No text file has such a line (a device that never ends one): reading on would never end.
     unit_write(6, "(A,A,A,I6,A)", " *** ", unit == 5 ? std::string("The terminal input") : "File " + find(unit)->name,
                ": a line does not end within", static_cast<int>(LINE_RUN), " characters");
-    if (unit == 5 || !stop_on_failure) return IO_ERR;
-    STPIOERR(IO_ERR, unit);
+    if (unit != 5) {
+      if (!stop_on_failure) return IO_ERR;
+      STPIOERR(IO_ERR, unit);
+    }
+    // A refused answer is passed over to its end, so that no part of it is read as the next
+    // answer; input that runs on even past this bound ends no line (a device) and stops the run.
+    constexpr std::size_t PASS_RUN = 64 * LINE_RUN;
+    for (std::size_t passed = length; c != '\n' && c != EOF; c = getc_unlocked(fp))
+      if (++passed > PASS_RUN) STPIOERR(IO_ERR, unit);
+    if (c == EOF && std::ferror(fp)) std::clearerr(fp);
+    return IO_ERR;
   }
   if (length == 0 && c == EOF) {
     std::clearerr(fp);

@@ -83,7 +83,8 @@ constexpr std::size_t LINE_RUN = 65536;
 // characters kept and the rest of it passed over. IO_OK or IO_END: a line of a file that cannot
 // be read, or that does not end within LINE_RUN characters, stops the run through STPIOERR with
 // the file's name and the reason, since every reader of lines would take it for the end of the
-// file; on the terminal (unit 5) either gives IO_ERR.
+// file. On the terminal (unit 5) either gives IO_ERR; the rest of such a long line is passed over
+// to its end first (a line that does not end within 64 times LINE_RUN stops the run).
 int unit_read_line(int unit, std::string& line, std::size_t limit = LINE_LIMIT);
 // The same, but a failure gives IO_ERR (unit_last_failure gives the reason when the system
 // gave one), for a caller that names what it was reading before it stops the run.

@@ -130,6 +130,47 @@ TEST(Macro, AFileThatCannotBeReadOnIsLeftForTheTerminal) {
   }
 }
 
+// An answer line that does not end within 65536 characters is refused, and passed over to its
+// end: no part of it answers the question, which reads the next line. A second refusal in one
+// question stops the run, as a second end of input does.
+TEST(Macro, AnOverlongAnswerLineIsPassedOverWhole) {
+  const std::string refused = " *** The terminal input: a line does not end within 65536 characters\n";
+  const struct {
+    const char* what;
+    std::string script;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {"131072 characters", std::string(131072, 'S') + "\nabc\n", 0, " Q >" + refused + " Q >", "S 'abc                 '\n"},
+      {"65536 characters and three more", std::string(65536, 'x') + "abc\nzed\n", 0, " Q >" + refused + " Q >",
+       "S 'zed                 '\n"},
+      {"65536 characters end in time", std::string(65536, 'x') + "\n", 0, " Q >", "S '" + std::string(20, 'x') + "'\n"},
+      {"the last line of the input", std::string(70000, 'x'), 1,
+       " Q >" + refused + " Q > *** The input has ended: there are no more answers ***\n"
+       " *** An input/output error occurred, error number  -1 on unit  5\n", ""},
+      {"two in one question", std::string(70000, 'x') + "\n" + std::string(70000, 'y') + "\nabc\n", 1,
+       " Q >" + refused + " Q >" + refused + " *** An input/output error occurred, error number   1 on unit  5\n", ""},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = run(driver(), {"S0:Q"}, c.script, dir.path(), {}, 20);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// Input that never ends a line (a device as standard input) is passed over only so far: the
+// run stops instead of reading for ever.
+TEST(Macro, InputThatNeverEndsALineStopsTheRun) {
+  test::TempDir dir;
+  auto r = run("/bin/sh", {"-c", "exec \"$0\" \"$@\" < /dev/zero", driver(), "S0:Q"}, "", dir.path(), {}, 20);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, " Q > *** The terminal input: a line does not end within 65536 characters\n"
+                   " *** An input/output error occurred, error number   1 on unit  5\n");
+}
+
 TEST(Macro, FreeFormatReadSharesTheInputWithQuestions) {
   test::TempDir dir;
   auto r = run(driver(), {"I0:Count", "F3", "S0:Name", "F3"}, "2 extra\n1.5 2,\n3/4\nzed\n1 x 9\n,,4\n", dir.path());
