@@ -28,6 +28,31 @@ struct MacroState {
 MacroState macro;
 void (*wait_hook)() = nullptr;  // run before every wait at the terminal
 
+// A recording is whole or the run says it is not and fails, as with every other output file.
+void record_line(const std::string& line) {
+  const int unit = macro.record;
+  if (int rc = unit_write_line(unit, line); rc != IO_OK) {
+    macro.record = 0;  // the stop closes it: its failure is said once
+    STPIOERR(rc, unit);
+  }
+}
+
+void end_recording() {
+  const int unit = macro.record;
+  macro.record = 0;
+  if (int rc = unit_close(unit); rc != IO_OK) STPIOERR(rc, unit);
+}
+
+// Registered before any other closing hook, so that it runs after them all: a recording still
+// open when the run ends gets its last lines, checked, once the run's own files are done with.
+bool hook_recording_end() {
+  on_stop_status([](int) {
+    if (macro.record != 0) end_recording();
+  });
+  return true;
+}
+[[maybe_unused]] const bool recording_hooked = hook_recording_end();
+
 const std::string& rule() {
   static const std::string r = " " + std::string(80, '-');
   return r;
@@ -119,8 +144,25 @@ void stop_recording() {
     unit_write(SCREEN, "(2A)", " You are NOT writing to a macro file!", std::string(1, BELL));
     return;
   }
-  unit_close(macro.record);
-  macro.record = 0;
+  end_recording();
+}
+
+// Opens the file that "@R" names on unit, or gives the line that says why it cannot be replayed:
+// only a name that stands for nothing is "NOT found".
+std::string replay_refusal(const std::string& name, int unit) {
+  const OsFileType type = os_file_type(name);
+  // A pipe would wait for a writer, a device may never end a line.
+  const char* kind = type == OsFileType::Directory ? "a directory"
+                     : type == OsFileType::Pipe    ? "a pipe (FIFO)"
+                     : type == OsFileType::Device  ? "a device"
+                     : type == OsFileType::Socket  ? "a socket"
+                                                   : nullptr;
+  if (kind) return " *** ERROR - File " + name + " is " + kind + ", not a regular file ***";
+  if (unit_open_input(unit, name, Access::Sequential) == IO_OK) return "";
+  std::string file;
+  int err = 0;
+  if (type == OsFileType::Missing || !unit_last_failure(unit, file, err)) return " File NOT found!!";
+  return " *** File " + name + ": " + os_reason(err);
 }
 
 // "@R" at the terminal. End of input ends the request (its status is returned), else 0.
@@ -136,14 +178,14 @@ int start_replay() {
     if (field.compare(0, 4, "QUIT") == 0) break;
     int unit = 30;
     FNDUNIT(unit);
-    if (!file_name(field).empty() && unit_open(unit, file_name(field), FileStatus::Old, Access::Sequential) == IO_OK) {
+    const std::string refusal = replay_refusal(file_name(field), unit);
+    if (refusal.empty()) {
       macro.name = field;
       macro.input = unit;
       opened = true;
       break;
     }
-    unit_write(SCREEN, "(5A)", " File NOT found!!", std::string(1, BELL), " Enter ", "\"QUIT\"",
-               " to resume terminal input");
+    unit_write(SCREEN, "(5A)", refusal, std::string(1, BELL), " Enter ", "\"QUIT\"", " to resume terminal input");
   }
   if (opened) {
     unit_write(SCREEN, "(2A)", " The commands will be read from ", macro.name);
@@ -206,7 +248,7 @@ void ASKLIN(std::string_view prompt, std::string& line) {
     }
     text = fit(text, width);
     std::string kept = trim_right(text);
-    if (macro.record != 0) unit_write_line(macro.record, kept.empty() ? std::string(" ") : kept);
+    if (macro.record != 0) record_line(kept.empty() ? std::string(" ") : kept);
     if (macro.input != TERMINAL) unit_write_line(SCREEN, " " + kept);
     std::size_t bang = text.find('!');
     if (bang != std::string::npos) std::fill(text.begin() + static_cast<std::ptrdiff_t>(bang), text.end(), ' ');

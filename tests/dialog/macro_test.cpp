@@ -1,4 +1,7 @@
 // The dialogue as a program sees it: the driver answers questions from a piped script.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/support.h"
@@ -59,10 +62,42 @@ TEST(Macro, RecordingKeepsTypedLinesWithCommentsUntilQuit) {
 TEST(Macro, RecordingNeverOverwritesAFile) {
   test::TempDir dir;
   test::write_file(dir.file("old.txt"), "precious\n");
-  auto r = run(driver(), {"S0:A"}, "@M\nold.txt\nabc\n", dir.path());
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, " A > Enter the name of your macro file:  *** Unable to create the macro file old.txt\n A >");
+  // A device is a file that exists too: nothing is ever recorded to /dev/full.
+  for (const std::string name : {"old.txt", "/dev/full"}) {
+    auto r = run(driver(), {"S0:A"}, "@M\n" + name + "\nabc\n", dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, " A > Enter the name of your macro file:  *** Unable to create the macro file " + name + "\n A >");
+  }
   EXPECT_EQ(test::read_file(dir.file("old.txt")), "precious\n");
+}
+
+// A recording that cannot be written whole (here past a file size limit) stops the run as a
+// failed one, naming the file and the reason, whether the failure shows at a line written, at
+// "@Q" or at the end of the run, which then closes it.
+TEST(Macro, ARecordingCutShortStopsTheRun) {
+  const std::string line(200, 'r');
+  const struct {
+    const char* when;
+    int lines;           // of 200 characters, recorded
+    const char* after;   // typed after them
+  } cases[] = {{"at @Q", 3, "@Q\nlast\n"},
+               {"at the end of the run", 3, "last\n"},
+               {"at a line written", 30, "last\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    test::TempDir dir;
+    std::vector<std::string> questions(static_cast<std::size_t>(c.lines) + 1, "S0:Q");
+    std::string script = "@M\nrec.txt\n";
+    for (int i = 0; i < c.lines; ++i) script += line + "\n";
+    auto r = test::run_size_limited(1, driver(), questions, script + c.after, dir.path());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(test::has(r.out, " *** An input/output error occurred, error number   1 on unit 40\n"
+                                 " *** File rec.txt: File too large\n"))
+        << r.out;
+    // A failure met on the way ends the run there.
+    EXPECT_EQ(test::has(r.err, "S 'last"), std::string(c.when) == "at the end of the run") << r.err;
+    EXPECT_LE(test::read_file(dir.file("rec.txt")).size(), 512u);
+  }
 }
 
 TEST(Macro, RecordingGathersReplayedLines) {
@@ -110,14 +145,15 @@ TEST(Macro, EndOfAReplayedFileAndOfTheInputIsSaid) {
                    " *** An input/output error occurred, error number  -1 on unit  5\n");
 }
 
-// A file that never ends a line (a device) is refused after a bounded read, naming it, and one
+// A file with a line that does not end is refused after a bounded read, naming it, and one
 // that cannot be read on says why; the answers then come from the terminal again.
 TEST(Macro, AFileThatCannotBeReadOnIsLeftForTheTerminal) {
   test::TempDir dir;
+  test::write_file(dir.file("long.txt"), std::string(70000, 'x'));
   const struct {
     const char* file;
     std::string why;
-  } cases[] = {{"/dev/zero", "/dev/zero: a line does not end within 65536 characters"},
+  } cases[] = {{"long.txt", "long.txt: a line does not end within 65536 characters"},
                {"/proc/self/mem", "/proc/self/mem: Input/output error"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -128,6 +164,36 @@ TEST(Macro, AFileThatCannotBeReadOnIsLeftForTheTerminal) {
         << r.out;
     EXPECT_EQ(r.err, "S 'abc                 '\n");
   }
+}
+
+// Names that stand for something other than a file of lines are said to be what they are, and
+// the name is asked again; only a name that stands for nothing is not found.
+TEST(Macro, ReplayOfWhatIsNoRegularFileSaysWhatItIs) {
+  test::TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  test::write_file(dir.file("empty.txt"), "");
+  const std::string again = "\a Enter \"QUIT\" to resume terminal input\n Enter the name of your macro file: ";
+  auto r = run(driver(), {"I0:N"}, "@R\nfolder\n/dev/zero\npipe\nnope\nempty.txt\n5\n", dir.path(), {}, 10);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, " N > Enter the name of your macro file:  *** ERROR - File folder is a directory, not a regular file ***" +
+                       again + " *** ERROR - File /dev/zero is a device, not a regular file ***" + again +
+                       " *** ERROR - File pipe is a pipe (FIFO), not a regular file ***" + again +
+                       " File NOT found!!" + again + " The commands will be read from " + pad80("empty.txt") +
+                       "\n N > The macro file is empty, reading from the terminal is resumed.\n N >");
+  EXPECT_EQ(r.err, "I 5\n");
+}
+
+// A file that may not be read is no missing file: the system's reason is given.
+TEST(Macro, ReplayOfAFileThatMayNotBeReadGivesTheReason) {
+  test::TempDir dir;
+  test::write_file(dir.file("secret.txt"), "1\n");
+  ASSERT_EQ(chmod(dir.file("secret.txt").c_str(), 0), 0);
+  if (access(dir.file("secret.txt").c_str(), R_OK) == 0) GTEST_SKIP() << "this user (root) may read any file";
+  auto r = run(driver(), {"I0:N"}, "@R\nsecret.txt\nQUIT\n5\n", dir.path(), {}, 10);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(test::has(r.out, " *** File secret.txt: Permission denied\a Enter \"QUIT\" to resume terminal input\n"))
+      << r.out;
 }
 
 // An answer line that does not end within 65536 characters is refused, and passed over to its
