@@ -33,10 +33,13 @@ case $prog in
     # TANQUIL takes no arguments; DOVRALT works on the experiment, or asks for one.
     set -- "$program"
     [ "$prog" = dovralt ] && [ "$name" != noname ] && set -- "$program" "$name"
-    # Both talk to the user at a terminal, so each gets a window of its own.
+    # Both talk to the user at a terminal, so each gets a window of its own. The window goes
+    # when its command ends: after a failure it waits for Enter, so that the reason can be read.
+    window='"$@" || { status=$?; echo; echo " $0 ended with status $status: press Enter to close this window"
+      read -r answer; exit $status; }'
     for terminal in x-terminal-emulator xterm; do
       if command -v "$terminal" >/dev/null 2>&1; then
-        exec "$terminal" -e "$@"
+        exec "$terminal" -e /bin/sh -c "$window" "$title" "$@"
       fi
     done
     echo " No terminal window program (x-terminal-emulator or xterm) is installed" >&2

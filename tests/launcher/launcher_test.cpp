@@ -633,11 +633,55 @@ class LauncherTest : public QObject {
       QVERIFY(run.waitForFinished(10000));
       QCOMPARE(QString::fromUtf8(run.readAllStandardError()), message);
       QCOMPARE(run.exitCode(), used.isEmpty() ? 1 : 0);
-      const QString expected = used.isEmpty() ? QString()
-                                              : used + "\n-e\n" + root.filePath("kit/tanquil") +
-                                                    "\n" + root.filePath("raw data") + "\n";
-      QCOMPARE(QString::fromUtf8(readAll(log)), expected);
+      // The window's command runs the program (its arguments last) in the data directory.
+      const QString logged = QString::fromUtf8(readAll(log));
+      if (used.isEmpty()) {
+        QCOMPARE(logged, QString());
+      } else {
+        QVERIFY2(logged.startsWith(used + "\n-e\n"), qPrintable(logged));
+        QVERIFY2(logged.endsWith("\n" + root.filePath("kit/tanquil") + "\n" + root.filePath("raw data") + "\n"),
+                 qPrintable(logged));
+      }
     }
+  }
+
+  // A terminal stand-in that runs its -e command where the test can type and read: a program
+  // that fails leaves its window open, after a line saying so, until Enter; one that ends well
+  // closes it at once.
+  void failedProgramKeepsItsWindowUntilEnter_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("failed") << 1;
+    QTest::newRow("ended well") << 0;
+  }
+
+  void failedProgramKeepsItsWindowUntilEnter() {
+    QFETCH(int, status);
+    QTemporaryDir tmp;
+    QDir root(tmp.path());
+    QVERIFY(makeKit(root, "data"));
+    QVERIFY(writeScript(root.filePath("kit/tanquil"),
+                        "#!/bin/sh\necho ' Its last line'\nexit " + QByteArray::number(status) + "\n"));
+    QVERIFY(writeScript(root.filePath("fakebin/xterm"), "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec \"$@\"\n"));
+    QProcess run;
+    QProcessEnvironment env;
+    env.insert("PATH", root.filePath("fakebin") + ":/usr/bin:/bin");
+    run.setProcessEnvironment(env);
+    run.start("/bin/sh", {root.filePath("kit/pc-vorn.bat"), "tanquil", "noname", root.filePath("data") + "/"});
+    QVERIFY(run.waitForStarted(10000));
+    const QByteArray said = " Its last line\n";
+    if (status == 0) {
+      QVERIFY(run.waitForFinished(10000));
+      QCOMPARE(run.readAllStandardOutput(), said);
+      QCOMPARE(run.exitCode(), 0);
+      return;
+    }
+    const QByteArray waiting = said + "\n TANQUIL ended with status 1: press Enter to close this window\n";
+    QByteArray out;
+    QTRY_COMPARE_WITH_TIMEOUT(out += run.readAllStandardOutput(), waiting, 10000);
+    QVERIFY(!run.waitForFinished(500));
+    run.write("\n");
+    QVERIFY(run.waitForFinished(10000));
+    QCOMPARE(run.exitCode(), 1);
   }
 };
 
