@@ -19,8 +19,8 @@ namespace {
 
 void say(std::string_view line) { unit_write_line(6, line); }
 
-// A directory is no instrument file, though it exists.
-bool is_file(const std::string& name) { return !name.empty() && os_file_size(name) >= 0; }
+// A directory, a device or a pipe is no instrument file, though it exists.
+bool is_file(const std::string& name) { return os_file_type(name) == OsFileType::Regular; }
 
 // Ask until the answer names a file to open (or a new one when allowed).
 std::string ask_name(int NEWOK, std::string_view WHAT, const std::string& deflt) {
@@ -53,6 +53,7 @@ std::string ask_name(int NEWOK, std::string_view WHAT, const std::string& deflt)
       continue;
     }
     std::string name = first_word(a);
+    if (said_not_regular(name)) continue;
     if (!is_file(name) && NEWOK == 0) {
       say(" The file was not found.");
       continue;
@@ -76,7 +77,7 @@ void OPNINST(int& IINST, int NEWOK, int, std::string& FNAME, std::string_view WH
       std::string answer(1, ' ');
       ASKSTR("Do you wish to use it (<Y>/N)?", 0, answer);
       ask = upper(answer) == "N";
-    } else {
+    } else if (!said_not_regular(name)) {
       say(" The file:");
       say(" " + name);
       say("  was not found");
@@ -96,6 +97,7 @@ void OPNINST(int& IINST, int NEWOK, int, std::string& FNAME, std::string_view WH
   }
   FNAME = fit(name, 66);
   assign(deflt, FNAME);
+  if (ierr == SCRATCH_FAILED) stop_error();  // the reason is said
   if (ierr != 0) STPIOERR(ierr, IINST);
 }
 

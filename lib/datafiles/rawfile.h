@@ -14,8 +14,16 @@ namespace vorn {
 
 // Open FNAME (up to its first blank) on the first free unit from IUNIT. 82-byte records are
 // used as they stand; 80-byte records and text lines are copied into a private scratch file
-// of 82-byte records, removed when the unit closes. IERR 0 when open.
+// of 82-byte records in TMPDIR (else /tmp), removed when the unit closes. IERR 0 when open;
+// SCRATCH_FAILED when the scratch file could not be made or written, which is said with the
+// system's reason; other values are the file's own failure, kept on unit IUNIT.
 void OPNDAF(int& IUNIT, const std::string& FNAME, int& IERR);
+constexpr int SCRATCH_FAILED = 2;
+// When NAME exists but is no regular file (a directory, a device, a pipe, a socket), says so
+// (" *** ERROR - File NAME is a device, not a regular file ***") and returns true.
+bool said_not_regular(const std::string& name);
+// The line " *** File NAME: reason" of the last failure kept on a unit, when there is one.
+void say_failure(int unit);
 // The dialogue that names and opens a raw file (IOUT 0) or creates one (IOUT not 0).
 // FNAME is 66 characters; IASKED 1 when the name was asked.
 void OPNRAW(int& IRAW, int IOUT, std::string& FNAME, int& IASKED);

@@ -1,6 +1,7 @@
 // Opening raw and instrument files in any of their three record forms, and the dialogue that
 // names a raw file. Files of other forms are copied into a private scratch file of 82-byte
 // records, so every reader sees one form.
+#include <cerrno>
 #include <string>
 
 #include "lib/base/os.h"
@@ -18,17 +19,48 @@ namespace {
 
 void say(std::string_view line) { unit_write_line(6, line); }
 
+// Where scratch files are made: TMPDIR, else /tmp.
+std::string scratch_dir() {
+  std::string dir = os_getenv("TMPDIR").value_or("");
+  if (dir.empty()) dir = "/tmp";
+  return dir.back() == '/' ? dir : dir + "/";
+}
+
+// A new scratch unit in DIR that never has a name, so nothing of it outlives the run; where the
+// file system cannot make such files, its name goes as soon as it is made.
+int open_scratch(int unit, const std::string& dir) {
+  if (unit_create_unnamed(unit, dir + "scratch", KEYED_RECL) == IO_OK) return IO_OK;
+  std::string name;
+  int err = 0;
+  unit_last_failure(unit, name, err);
+  if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL) return IO_ERR;
+  name = dir + "vorn";
+  if (unit_create_unique(unit, name, KEYED_RECL) != IO_OK) return IO_ERR;
+  os_remove(name);
+  return IO_OK;
+}
+
+// The scratch file failed, not the file copied: say which, where, and why.
+int scratch_failed(int scratch, const std::string& source, const std::string& dir, std::string_view what) {
+  std::string name;
+  int err = 0;
+  const std::string reason = unit_last_failure(scratch, name, err) ? os_reason(err) : "unknown reason";
+  say(" *** The scratch copy of " + source + " in " + dir + " cannot be " + std::string(what) + ": " + reason +
+      " ***");
+  return SCRATCH_FAILED;
+}
+
 // Copy the source on unit src into a new scratch unit; records are 80 characters + CR LF.
-int copy_to_scratch(int src, bool sequential, int scratch) {
-  int rc = unit_open(scratch, "", FileStatus::Scratch, Access::Direct, KEYED_RECL);
-  if (rc != IO_OK) return rc;
+int copy_to_scratch(int src, bool sequential, int scratch, const std::string& source) {
+  const std::string dir = scratch_dir();
+  if (open_scratch(scratch, dir) != IO_OK) return scratch_failed(scratch, source, dir, "made");
   std::string rec;
   for (int n = 1;; ++n) {
     int st = sequential ? unit_try_read_line(src, rec, KEYED_LINE) : unit_read_rec(src, n, rec);
     if (st > 0) stop_at_record(st, src, n);  // not the end of the file: the copy would lack the rest
     if (st != IO_OK) break;
-    rc = unit_write_rec(scratch, n, fit(rec, KEYED_LINE) + "\r\n");
-    if (rc != IO_OK) {
+    if (unit_write_rec(scratch, n, fit(rec, KEYED_LINE) + "\r\n") != IO_OK) {
+      const int rc = scratch_failed(scratch, source, dir, "written");
       unit_close(scratch);
       return rc;
     }
@@ -81,6 +113,24 @@ bool take_answer(std::string answer, const std::string& deflt, std::string& name
 
 }  // namespace
 
+bool said_not_regular(const std::string& name) {
+  const OsFileType type = os_file_type(name);
+  const std::string kind = type == OsFileType::Directory ? "a directory"
+                           : type == OsFileType::Pipe    ? "a pipe (FIFO)"
+                           : type == OsFileType::Device  ? "a device"
+                           : type == OsFileType::Socket  ? "a socket"
+                                                         : "";
+  if (kind.empty()) return false;
+  say(" *** ERROR - File " + name + " is " + kind + ", not a regular file ***");
+  return true;
+}
+
+void say_failure(int unit) {
+  std::string name;
+  int err = 0;
+  if (unit_last_failure(unit, name, err)) say(" *** File " + name + ": " + os_reason(err));
+}
+
 void OPNDAF(int& IUNIT, const std::string& FNAME, int& IERR) {
   std::string name = first_word(FNAME);
   long long size = os_file_size(name);
@@ -114,7 +164,7 @@ void OPNDAF(int& IUNIT, const std::string& FNAME, int& IERR) {
   }
   say(sequential ? " File is apparently sequential access format" : " File is apparently unix direct access format");
   say(" conversion to DOS direct access scratch attempted");
-  IERR = copy_to_scratch(src, sequential, scratch);
+  IERR = copy_to_scratch(src, sequential, scratch, name);
   unit_close(src);
   if (IERR != IO_OK) return;
   IUNIT = scratch;
@@ -148,12 +198,15 @@ void OPNRAW(int& IRAW, int IOUT, std::string& FNAME, int& IASKED) {
       IASKED = 1;
     }
     given = false;
-    bool existed = os_file_size(name) >= 0;  // a directory is not a raw file
+    if (said_not_regular(name)) continue;  // nothing such is read or made under its name
+    bool existed = os_file_type(name) == OsFileType::Regular;
     if (existed) {
       int ierr;
       OPNDAF(IRAW, name, ierr);
+      if (ierr == SCRATCH_FAILED) continue;
       if (ierr != 0) {
         say(" There are problems with " + name);
+        say_failure(IRAW);
         say(" ***** A new file name is needed *****");
         continue;
       }

@@ -74,6 +74,15 @@ int count_of(int n, std::initializer_list<std::size_t> sizes) {
   return static_cast<int>(std::clamp<long long>(n, 0, static_cast<long long>(std::min(sizes))));
 }
 
+// The file of KEPT that PATH stands for (a link or another name of it included), if any.
+const ReadFile* kept_file(const std::string& path, std::span<const ReadFile> kept) {
+  OsFileInfo named;
+  if (!os_stat(path, named)) return nullptr;
+  for (const ReadFile& f : kept)
+    if (f.id.same_file(named)) return &f;
+  return nullptr;
+}
+
 }  // namespace
 
 float CALCINCS(int ITYP, float T, const SpectrumCoefs& A) {
@@ -171,7 +180,7 @@ void CMPRPAT(std::string_view HTYPE, int N, std::span<const float> Y, std::span<
 }
 
 void WRPATTXT(std::string_view HTYPE, std::string_view WHAT, int N, std::span<const float> X,
-              std::span<const float> Y, std::span<const float> WINC) {
+              std::span<const float> Y, std::span<const float> WINC, std::span<const ReadFile> KEPT) {
   static std::string name(255, ' ');  // the name of the previous table of the run
   const std::string prompt = fit("Enter file name for text output of current " + std::string(WHAT) + " data", 52);
   int unit = 0;
@@ -182,6 +191,11 @@ void WRPATTXT(std::string_view HTYPE, std::string_view WHAT, int N, std::span<co
     if (path.empty()) {
       unit_write_line(6, " A file name is needed");
       name = previous;  // a blank answer does not lose the default
+      continue;
+    }
+    if (const ReadFile* f = kept_file(path, KEPT)) {
+      unit_write_line(6, " *** The file " + path + " is " + f->what +
+                             " - it is not overwritten; another name is needed ***");
       continue;
     }
     unit = 0;

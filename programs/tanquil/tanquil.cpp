@@ -8,6 +8,7 @@
 #include <span>
 
 #include "lib/base/layout.h"
+#include "lib/base/os.h"
 #include "lib/base/stop.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
@@ -171,6 +172,19 @@ void read_bank(TanquilRun& t, int& ierr) {
   t.VAR.assign(var.begin(), var.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
+// The raw and instrument files as they were opened, and the scratch copies read for them.
+void note_read_files(TanquilRun& t) {
+  t.READ.clear();
+  OsFileInfo id;
+  if (os_stat(trim_right(t.FNAME), id)) t.READ.push_back({id, "the raw data file"});
+  if (os_stat(trim_right(t.INSNAM), id)) t.READ.push_back({id, "the instrument parameter file"});
+  for (const int unit : {t.IRAW, t.IINST}) {
+    if (!unit_file_info(unit, id)) continue;
+    const auto same = [&id](const ReadFile& f) { return f.id.same_file(id); };
+    if (std::none_of(t.READ.begin(), t.READ.end(), same)) t.READ.push_back({id, "TANQUIL's scratch file"});
+  }
+}
+
 bool bank_selected(const TanquilRun& t, std::string_view what) {
   if (t.IBANK != 0) return true;
   say(" No histogram selected for " + std::string(what) + " - ERROR");
@@ -213,6 +227,7 @@ void tanquil_file(TanquilRun& t) {
   OPNRAW(t.IRAW, 0, t.FNAME, iasked);
   GETINSNM(t.IRAW, t.INSNAM);
   OPNINST(t.IINST, 0, 0, t.INSNAM, "POWDER");
+  note_read_files(t);
   std::string value(68, ' ');
   if (read_exact(t.IINST, "INS   HTYPE ", value) != 0) value = blanks(68);
   t.HTYPE = cols(value, 3, 6);
@@ -301,7 +316,7 @@ void tanquil_list(const TanquilRun& t) {
 
 void tanquil_text(TanquilRun& t) {
   if (!bank_selected(t, "text output")) return;
-  WRPATTXT(t.HTYPE, t.WHAT, t.NCHAN, t.X, t.Y, t.WINC);
+  WRPATTXT(t.HTYPE, t.WHAT, t.NCHAN, t.X, t.Y, t.WINC, t.READ);
 }
 
 void tanquil_main() {
