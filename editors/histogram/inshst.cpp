@@ -35,10 +35,16 @@ std::string first_name(const std::string& answer) {
 int open_named(std::string_view prompt, std::string& name, std::string_view what) {
   ASKSTR(prompt, 0, name);
   const std::string path = first_name(name);
-  if (path.empty() || os_file_size(path) < 0) stop_error("Error: " + std::string(what) + " file not found");
+  if (os_file_type(path) == OsFileType::Missing) stop_error("Error: " + std::string(what) + " file not found");
+  const std::string failed = "Error: Unable to open " + std::string(what) + " file";
+  if (said_not_regular(path)) stop_error(failed);
   int unit = 0, ierr = 0;
   OPNDAF(unit, path, ierr);
-  if (ierr != 0) stop_error("Error: Unable to open " + std::string(what) + " file");
+  if (ierr == SCRATCH_FAILED) stop_error();  // not the file's fault: the reason is said
+  if (ierr != 0) {
+    say_failure(unit);
+    stop_error(failed);
+  }
   return unit;
 }
 
@@ -201,6 +207,11 @@ void INSHST(int iexp, int& nhst, Array1<std::string>& htyp, int ihst, std::span<
   std::string value;
   if (read_exact(in.iins, "INS   HTYPE ", value) != 0) STPBADKEY(in.iins, "INS   HTYPE ", 1);
   in.ht = cols(value, 3, 6);
+  if (!powder_type_known(in.ht)) {
+    say(" *** ERROR - Instrument file " + trim_right(in.insnam) + " has histogram type \"" + blank_controls(in.ht) +
+        "\", not a powder type PNT, PNC, PXC or PXE ***");
+    stop_error();
+  }
   in.word = in.cw() ? "scan" : "bank";
   if (read_exact(in.iins, "INS   BANK  ", value) != 0) STPBADKEY(in.iins, "INS   BANK  ", 1);
   layout_read("(I5)", value, in.nbank);

@@ -26,6 +26,11 @@ int copy_instrument_set(int iins, int iset, int iexp, int ihst) {
   return copied;
 }
 
+bool powder_type_known(std::string_view ht) {
+  const std::string kind = cols(ht, 1, 3);
+  return kind == "PNT" || kind == "PNC" || kind == "PXC" || kind == "PXE";
+}
+
 bool set_gives_profile_records(int iins, int iset, int iexp, int ihst, std::string_view htype) {
   if (cols(htype, 1, 1) != "P") return true;
   std::string value;

@@ -134,5 +134,40 @@ TEST(DovraltInsert, PlotOfALinkedExperimentIsNamedForTheLink) {
   EXPECT_EQ(std::find(files.begin(), files.end(), "X.HGL"), files.end()) << testing::PrintToString(files);
 }
 
+// Files that exist are not said to be missing: a directory as the raw file, a device as the
+// instrument file, and an instrument file of no known powder type stop the run, which leaves the
+// experiment as it was.
+TEST(DovraltInsert, FilesThatAreNoRegularFileOrOfNoKnownTypeAreRefused) {
+  std::vector<std::string> odd = PXC_INSTRUMENT;
+  odd[1] = "INS   HTYPE   \x01XCR";
+  const struct {
+    const char* what;
+    std::string files, said, stop;
+  } cases[] = {
+      {"raw directory", "/etc\n", " *** ERROR - File /etc is a directory, not a regular file ***\n",
+       "STOP Error: Unable to open RAW file statement executed\n"},
+      {"instrument device", "data.raw\n/dev/zero\n",
+       " *** ERROR - File /dev/zero is a device, not a regular file ***\n",
+       "STOP Error: Unable to open INST file statement executed\n"},
+      {"instrument type", "data.raw\nodd.prm\n",
+       " *** ERROR - Instrument file odd.prm has histogram type \" XCR\", not a powder type PNT, PNC, PXC or PXE ***\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session run(PXC_RAW, PXC_INSTRUMENT);
+    test::write_keyed(run.dir.file("odd.prm"), odd);
+    const std::string before = test::read_file(run.dir.file("ABC.EXP"));
+    test::RunResult r = test::run(test::bin("dovralt"), {"abc"}, "H\n" + c.files + "1\n1\nX\n", run.dir.path());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, c.said)) << r.out;
+    EXPECT_FALSE(has(r.out + r.err, "not found")) << r.out << r.err;
+    if (!c.stop.empty()) {
+      EXPECT_EQ(r.err, c.stop);
+    }
+    EXPECT_EQ(test::read_file(run.dir.file("ABC.EXP")), before);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -1,5 +1,6 @@
 // Histogram insertion from raw data and instrument parameter files: each case runs INSHST in a
 // child process fed by a script of answers, so that the files' stops end only the child.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -312,6 +313,54 @@ TEST(Inshst, MissingFilesAndRecordsStopTheRun) {
   test::RunResult r = run_inshst(f.dir, 0, FILES);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(has(r.out, " ISAM record with KEY = \"INS   HTYPE\" has problems.")) << r.out;
+}
+
+// A name that stands for a directory, a device or a pipe is said to be what it is (not that it
+// is missing), and the run stops as for a file that does not open.
+TEST(Inshst, FilesThatAreNoRegularFileAreSaidWhatTheyAre) {
+  const struct {
+    const char* what;
+    std::string input, said, err;
+  } cases[] = {
+      {"raw directory", "/etc\n", " *** ERROR - File /etc is a directory, not a regular file ***\n", "RAW"},
+      {"raw pipe", "pipe\n", " *** ERROR - File pipe is a pipe (FIFO), not a regular file ***\n", "RAW"},
+      {"instrument device", "data.raw\n/dev/zero\n",
+       " *** ERROR - File /dev/zero is a device, not a regular file ***\n",
+       "INST"},
+      {"instrument pipe", "data.raw\npipe\n", " *** ERROR - File pipe is a pipe (FIFO), not a regular file ***\n",
+       "INST"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files f(experiment(), TOF_RAW, tof_instrument());
+    ASSERT_EQ(mkfifo(f.dir.file("pipe").c_str(), 0600), 0);
+    test::RunResult r = run_inshst(f.dir, 0, c.input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.out, c.said)) << r.out;
+    EXPECT_EQ(r.err, "STOP Error: Unable to open " + c.err + " file statement executed\n");
+  }
+}
+
+// The histogram's type comes from the instrument file: one that is no powder type the
+// insertion knows, or that holds a control character, is refused before anything is asked.
+TEST(Inshst, InstrumentFileOfAnUnknownTypeIsRefused) {
+  const struct {
+    std::string type, shown;
+  } cases[] = {{"\x01XCR", " XCR"}, {"QQQQ", "QQQQ"}, {"SXCR", "SXCR"}, {"P\x7f" "CR", "P CR"}, {"P\tCR", "P CR"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::vector<std::string> instrument = PXC_INSTRUMENT;
+    instrument[1] = "INS   HTYPE   " + c.type;
+    Files f(experiment(), PXC_RAW, instrument);
+    const std::string before = test::read_file(f.dir.file("TEST.EXP"));
+    test::RunResult r = run_inshst(f.dir, 0, FILES + "1\n2\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.out, " *** ERROR - Instrument file inst.prm has histogram type \"" + c.shown +
+                               "\", not a powder type PNT, PNC, PXC or PXE ***\n"))
+        << r.out;
+    EXPECT_FALSE(has(r.out, "number desired")) << r.out;
+    EXPECT_EQ(test::read_file(f.dir.file("TEST.EXP")), before);
+  }
 }
 
 }  // namespace
