@@ -216,7 +216,7 @@ void spectrum_source(int iexp) {
   }
   std::string answer(68, ' ');
   ASKSTR("Enter incident spectrum file name (/ for default)", 0, answer);
-  if (answer[0] != '/') ED.spectrum = fit(answer, 66);
+  if (answer[0] != '/') ED.spectrum = fit(blank_controls(answer), 66);  // it is stored
   if (!file_found(ED.spectrum)) {
     unit_write(6, "(A,/,A)", " File " + ED.spectrum, " not found");
     return;

@@ -63,8 +63,10 @@ int WRATOM(int IEXP, std::string_view KEY, const AtomRec& a) {
   const int mult = static_cast<int>(std::lround(a.MULT));
   const std::string ka = with_letter(KEY, 'A'), kb = with_letter(KEY, 'B');
   // Both values are made before either is written: an atom is stored whole or not at all.
-  const std::string va = stored_value(ka, "(2X,A,4F10.6,A,I4,1X,3A)", fit(a.TYPE, 8), a.X, a.Y, a.Z, a.FRAC,
-                                      fit(a.NAME, 8), mult, ch(a.FXU, 1), ch(a.FXU, 2), ch(a.FXU, 3));
+  // Names typed or read from other files are stored without control characters.
+  const std::string va =
+      stored_value(ka, "(2X,A,4F10.6,A,I4,1X,3A)", fit(blank_controls(a.TYPE), 8), a.X, a.Y, a.Z, a.FRAC,
+                   fit(blank_controls(a.NAME), 8), mult, ch(a.FXU, 1), ch(a.FXU, 2), ch(a.FXU, 3));
   const std::string c1 = ch(a.CODE, 1), c2 = ch(a.CODE, 2), c3 = ch(a.CODE, 3), c4 = ch(a.CODE, 4);
   const std::string vb =
       c1 == "I" ? stored_value(kb, "(F10.6,50X,2X,4A)", a.U[0], c1, c2, c3, c4)
@@ -114,9 +116,9 @@ int RDMAGMOM(int IEXP, std::string_view KEY, AtomRec& a) {
 }
 
 int WRMACATM(int IEXP, std::string_view KEY, const MacAtom& a) {
-  write_fields(IEXP, KEY, "(2X,A8,F6.4,3F8.5,F6.4,A8,A2,I4,6A1)", fit(a.TYPE, 8), a.FRAC, a.X, a.Y, a.Z, a.UISO,
-               fit(a.NAME, 8), fit(a.GRP, 2), a.RESNO, ch(a.CODE, 1), ch(a.CODE, 2), ch(a.CODE, 3), ch(a.FXU, 1),
-               ch(a.FXU, 2), ch(a.FXU, 3));
+  write_fields(IEXP, KEY, "(2X,A8,F6.4,3F8.5,F6.4,A8,A2,I4,6A1)", fit(blank_controls(a.TYPE), 8), a.FRAC, a.X, a.Y,
+               a.Z, a.UISO, fit(blank_controls(a.NAME), 8), fit(blank_controls(a.GRP), 2), a.RESNO, ch(a.CODE, 1),
+               ch(a.CODE, 2), ch(a.CODE, 3), ch(a.FXU, 1), ch(a.FXU, 2), ch(a.FXU, 3));
   return 0;
 }
 

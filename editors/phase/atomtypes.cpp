@@ -48,8 +48,9 @@ int read_ntyp(int iexp) {
 void write_ntyp(int iexp, int n) { WRITEXP(iexp, NATYP_KEY, layout_write("(I5)", n)); }
 
 // The name as it is stored: hydrogen isotopes by their letter, special types by two characters.
+// Every type passes here before it is registered: no control character reaches a record or a key.
 std::string stored_name(const std::string& atype) {
-  std::string name = fit(atype, 8);
+  std::string name = fit(blank_controls(atype), 8);
   if (name.compare(0, 2, "D_") == 0 || name.compare(0, 2, "T_") == 0 || name[0] == 'Q') name = fit(name.substr(0, name[0] == 'Q' ? 2 : 1), 8);
   return name;
 }

@@ -43,6 +43,7 @@ void choose_type(int iexp, Magnetic& m) {
   int mode = 1;
   for (;;) {
     ASKSTR("Enter atom type", mode, m.type);
+    m.type = blank_controls(m.type);  // it becomes a key
     UPSTRG(m.type);
     FFLABEL(m.type, m.label, m.nkey);
     const std::string key = afac_key(m.type, AfacKind::XRay);

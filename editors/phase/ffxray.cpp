@@ -27,6 +27,7 @@ std::string ask_type(FFType& t, AfacKind kind) {
   int mode = 1;
   for (;;) {
     ASKSTR(" Enter atom type (QA,.. for special)", mode, t.type);
+    t.type = blank_controls(t.type);  // it becomes a key
     UPSTRG(t.type);
     FFLABEL(t.type, t.label, t.nkey);
     if (t.special()) return "";

@@ -77,8 +77,9 @@ void register_atom_type(int iexp, std::string& value) {
 }
 
 // Refinement flags and damping do not travel with a phase; the atoms' types must exist here;
-// the name, from another file, is stored without control characters.
+// the records, from another file, are stored without control characters (names, symbols).
 void adjust_value(int iexp, const std::string& field, int type, std::string& value) {
+  value = blank_controls(value);
   if (field == "ABC   ") {
     put(value, 31, blanks(10));
   } else if (field.compare(0, 2, "AT") == 0) {
@@ -95,8 +96,6 @@ void adjust_value(int iexp, const std::string& field, int type, std::string& val
     }
   } else if (field == "EXTSN ") {
     put(value, 8, blanks(3));
-  } else if (field == "  PNAM") {
-    value = blank_controls(value);
   }
 }
 

@@ -71,7 +71,8 @@ void SGPENT(int IEXP, int IOUT, std::string_view PKEY) {
     do {
       unit_write(SCREEN, "(A)", " Enter space group symbol (ex:  P n a 21, P 42/n c m, R -3 c, P 42/m,");
       ASKLIN(prompt, line);
-      answer = cols(line, 1, 20);
+      // Stored as typed: a tab or an escape would stay in the record and in every listing.
+      answer = cols(blank_controls(line), 1, 20);
     } while (is_blank(answer));
     int ipos = 1, ltok = 0;
     std::string token;

@@ -128,5 +128,32 @@ TEST(DovraltAtoms, NoAtomsAsksNothingMoreButSetsTheFlag) {
   EXPECT_EQ(run.flags(), "P  A  " + std::string(24, ' '));
 }
 
+// Control characters typed in an atom's type, name, residue or group are stored as blanks, so
+// that no listing sends an escape sequence to the terminal.
+TEST(DovraltAtoms, ControlCharactersTypedAreStoredAsBlanks) {
+  const struct {
+    const char* what;
+    int phtype;
+    std::string input, key, value, listed;
+  } cases[] = {
+      {"standard atom", 1, "A\n1\n1\nSI\x1b 0.1 0.2 0.3 1 X\x1b[31m / I 0.01\n", "CRS1  AT  1A",
+       "  SI        0.100000  0.200000  0.300000  1.000000X [31m     1 000",
+       "   1 SI       0.10000 0.20000 0.30000 1.00000 X [31m "},
+      {"macromolecular atom", 4, "A\n1\n1\nC\x7f 0.1 0.2 0.3 1 0.02 C\x1b" "A AL\x1b 7 A\x7f\n", "CRS1  AT0001",
+       "  C       1.0000 0.10000 0.20000 0.300000.0200C A  AL A    7   000",
+       "     1 C        0.10000 0.20000 0.30000 1.00000 0.02000 C A  AL "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AtomRun run(experiment(c.phtype, {rec("CRS1   NATOM", "    0")}), c.input);
+    ASSERT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+    EXPECT_EQ(run.value(c.key), c.value);
+    EXPECT_EQ(run.value(" EXPR ATYP 1").substr(0, 10), c.value.substr(0, 10));
+    EXPECT_TRUE(run.said(c.listed)) << run.result.out;
+    const std::string file = test::read_file(run.dir.file("ABC.EXP"));
+    for (const char control : {'\x01', '\x1b', '\x7f'}) EXPECT_EQ(file.find(control), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

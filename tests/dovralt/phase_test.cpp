@@ -104,6 +104,26 @@ TEST(DovraltPhase, SecondPhaseTakesTheFreeNumberOrIsAbortedByABlankName) {
   }
 }
 
+// A tab or an escape typed in the symbol is stored as a blank: the record and every listing
+// of it stay one plain line.
+TEST(DovraltPhase, ControlCharactersTypedInTheSymbolAreStoredAsBlanks) {
+  const struct {
+    std::string typed, stored, cell;
+  } cases[] = {
+      {"F d -3 m\x1b", "  F d -3 m", "5.43 5.43 5.43 90 90 90\n5.43\n"},
+      {"P\t-1", "  P -1", "5 6 7 80 85 95\n5 6 7 80 85 95\n"},
+      {"P 21/c\x7f", "  P 21/c", "5 6 7 90 95 90\n5 6 7 95\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    test::TempDir d;
+    auto r = dovralt(d, "Y\nSilicon powder\nP\nSilicon\n" + c.typed + "\n" + c.cell);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(test::keyed_value(test::read_keyed(d.file("ABC.EXP")), "CRS1  SG SYM"), c.stored);
+    EXPECT_FALSE(has(r.out, "\x1b") || has(r.out, "\x7f")) << r.out;
+  }
+}
+
 // ---- nine phases: the menu comes up at once ----
 
 class NinePhases : public ::testing::Test {
@@ -173,6 +193,19 @@ TEST_F(NinePhases, DeleteThenCopyAPhaseWithAtomsFromAnotherFile) {
   EXPECT_EQ(test::keyed_value(recs, "HAP9 1PHSFR "), "     1.0000        N    0");  // default pair records
   EXPECT_EQ(test::read_keyed(d.file("SRC.EXP")).size(), test::source_file().size());
   EXPECT_FALSE(test::exists(d.file("SRC.LCK")));  // the shared lock goes with the run
+}
+
+// Names and symbols of a phase copied from another file reach this one without control
+// characters, and so does the listing of the copied records.
+TEST_F(NinePhases, ControlCharactersOfACopiedPhaseAreStoredAsBlanks) {
+  auto src = test::source_file();
+  test::replace(src, "CRS2  SG SYM", "  P 32 2 1\x1b");
+  test::replace(src, "CRS2  AT  1A", test::atom_a("SI", 0.47f, "SI\x1b[1m", 3));
+  test::write_keyed(d.file("SRC.EXP"), src);
+  auto recs = run("D 9\nR\nSRC.EXP\n2\nO\nX\n");
+  EXPECT_EQ(test::keyed_value(recs, "CRS9  SG SYM"), "  P 32 2 1");
+  EXPECT_EQ(test::keyed_value(recs, "CRS9  AT  1A"), test::atom_a("SI", 0.47f, "SI [1m", 3));
+  EXPECT_FALSE(has(out.out, "\x1b")) << out.out;
 }
 
 TEST_F(NinePhases, AnExperimentAnotherRunChangesIsNotCopiedFrom) {
