@@ -140,5 +140,27 @@ TEST(TanquilFiles, NamesThatAreNoRegularFileAreSaidWhatTheyAre) {
   EXPECT_FALSE(has(r.out, "was not found")) << r.out;
 }
 
+// A raw file that is there but does not open: its problems are said with the system's reason,
+// and another name is asked. Root reads every file, so root runs the program as another user.
+TEST(TanquilFiles, ARawFileThatDoesNotOpenGivesTheReason) {
+  test::TempDir dir;
+  test::write_kinds(dir);
+  ASSERT_EQ(chmod(dir.file("tof.raw").c_str(), 0), 0);
+  const std::string typed = "Z\nB\ntof.raw\nQUIT\n";
+  test::RunResult r;
+  if (geteuid() != 0) {
+    r = test::run(test::bin("tanquil"), {}, typed, dir.path(), {{"VORN_PLOT_DEVICE", "/null"}});
+  } else {
+    if (const std::string why = test::other_users_unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    auto env = test::other_user_env();
+    env["VORN_PLOT_DEVICE"] = "/null";
+    r = test::run("/usr/bin/setpriv", test::as_user(47101, "", "tanquil", {}), typed, dir.path(), env);
+  }
+  EXPECT_TRUE(has(r.out, std::string(RAW_Q) + " There are problems with tof.raw\n *** File tof.raw: Permission denied\n" +
+                             " ***** A new file name is needed *****\n" + RAW_Q))
+      << r.out << r.err;
+}
+
 }  // namespace
 }  // namespace vorn
