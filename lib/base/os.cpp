@@ -95,9 +95,10 @@ int os_rename(const std::string& from, const std::string& to, bool no_replace) {
     if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     // File systems without RENAME_NOREPLACE: link then unlink never replaces either.
-    if (link(from.c_str(), to.c_str()) != 0) return errno;
-    if (unlink(from.c_str()) != 0) return errno;
-    return 0;
+    if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0 ? 0 : errno;
+    if (!os_no_hard_links(errno)) return errno;
+    // Nor hard links (FAT): the name is looked at just before an ordinary rename.
+    if (os_name_exists(to)) return EEXIST;
   }
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
@@ -149,6 +150,12 @@ static void file_info(const struct stat& st, OsFileInfo& info) {
   info.gid = st.st_gid;
   info.mode = static_cast<int>(st.st_mode & 07777);
   info.regular = S_ISREG(st.st_mode);
+  info.type = S_ISREG(st.st_mode)    ? OsFileType::Regular
+              : S_ISDIR(st.st_mode)  ? OsFileType::Directory
+              : S_ISFIFO(st.st_mode) ? OsFileType::Pipe
+              : S_ISSOCK(st.st_mode) ? OsFileType::Socket
+              : S_ISLNK(st.st_mode)  ? OsFileType::Missing
+                                     : OsFileType::Device;
 }
 
 bool os_stat(const std::string& path, OsFileInfo& info, bool follow) {
@@ -168,23 +175,26 @@ bool os_fstat(int fd, OsFileInfo& info) {
 // Errors of an open with O_TMPFILE that mean only that the file system has no unnamed files.
 static bool no_unnamed_files(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
 
-int os_create_unique(const std::string& stem, std::string& path) {
-  // Unnamed until it has its inode's name, so that no end of the program leaves it under another.
+int os_create_unique(const std::string& stem, std::string& path, unsigned long long number) {
+  const auto name = [&](const struct stat& st) {
+    return stem + std::to_string(number != 0 ? number : static_cast<unsigned long long>(st.st_ino));
+  };
+  // Unnamed until it has its number's name, so that no end of the program leaves it under another.
   int fd = os_create_unnamed(os_dir_of(stem), 0600);
   if (fd >= 0) {
     struct stat st;
     int err = fstat(fd, &st) == 0 ? 0 : errno;
-    if (err == 0) err = os_name_file(fd, stem + std::to_string(st.st_ino));
     if (err == 0) {
-      path = stem + std::to_string(st.st_ino);
-      return fd;
+      path = name(st);
+      err = os_name_file(fd, path);
     }
+    if (err == 0) return fd;
     ::close(fd);
     if (err == EEXIST) return -err;
   } else if (!no_unnamed_files(-fd)) {
     return fd;
   }
-  // Where files cannot be made unnamed: under a random name, then given its inode's name before
+  // Where files cannot be made unnamed: under a random name, then given its number's name before
   // anything is written to it.
   std::string draft = stem + "XXXXXX";
   fd = mkostemp(draft.data(), O_CLOEXEC);
@@ -192,7 +202,7 @@ int os_create_unique(const std::string& stem, std::string& path) {
   struct stat st;
   int err = fstat(fd, &st) == 0 ? 0 : errno;
   if (err == 0) {
-    path = stem + std::to_string(st.st_ino);
+    path = name(st);
     err = os_rename(draft, path, true);
   }
   if (err != 0) {
@@ -203,25 +213,17 @@ int os_create_unique(const std::string& stem, std::string& path) {
   return fd;
 }
 
-bool os_names_itself(const std::string& path, const std::string& stem) {
-  if (path.size() <= stem.size() || path.compare(0, stem.size(), stem) != 0) return false;
-  const std::string digits = path.substr(stem.size());
-  if (digits.size() > 20 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
-  OsFileInfo info;
-  return os_stat(path, info, false) && info.regular && info.links == 1 && std::to_string(info.ino) == digits;
-}
-
-int os_take_attributes(int fd, const std::string& like) {
-  struct stat want, have;
-  if (stat(like.c_str(), &want) != 0 || fstat(fd, &have) != 0) return errno;
+int os_take_attributes(int fd, const OsFileInfo& want) {
+  struct stat have;
+  if (fstat(fd, &have) != 0) return errno;
   // Only root may give a file away: then owner and group at once, else the group alone, which a
   // member of the group may give. A change of owner clears setuid and setgid: the mode comes after.
-  if (have.st_uid == want.st_uid || fchown(fd, want.st_uid, want.st_gid) != 0) {
-    if (have.st_gid != want.st_gid && fchown(fd, static_cast<uid_t>(-1), want.st_gid) != 0) return errno;
+  if (have.st_uid == want.uid || fchown(fd, want.uid, want.gid) != 0) {
+    if (have.st_gid != want.gid && fchown(fd, static_cast<uid_t>(-1), want.gid) != 0) return errno;
   }
-  if (int err = os_give_mode(fd, static_cast<int>(want.st_mode)); err != 0) return err;
+  if (int err = os_give_mode(fd, want.mode); err != 0) return err;
   if (fstat(fd, &have) != 0) return errno;
-  return have.st_gid == want.st_gid ? 0 : EPERM;
+  return have.st_gid == want.gid ? 0 : EPERM;
 }
 
 int os_give_mode(int fd, int mode) {
@@ -231,64 +233,68 @@ int os_give_mode(int fd, int mode) {
   return static_cast<int>(have.st_mode & 07777) == (mode & 07777) ? 0 : EPERM;
 }
 
-int os_file_mode(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return -1;
-  return static_cast<int>(st.st_mode & 07777);
-}
-
-bool os_may_write(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
-
-int os_link(const std::string& from, const std::string& to) {
-  return link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
 bool os_no_hard_links(int err) { return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == EMLINK; }
 
-int os_copy_file(const std::string& from, const std::string& to, const std::string& stem) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  struct stat st;
-  if (fstat(in, &st) != 0) {
-    int e = errno;
-    ::close(in);
-    return e;
-  }
-  // Unnamed, or under a draft's name, until it is whole: a copy cut short never has the name.
-  std::string draft;
-  int out = os_create_unnamed(os_dir_of(to), 0600);
-  if (out < 0 && no_unnamed_files(-out)) out = os_create_unique(stem, draft);
-  if (out < 0) {
-    ::close(in);
-    return -out;
-  }
-  int err = os_take_attributes(out, from);
+// Fills out with every byte of the open file in, gives it the attributes of in and syncs it.
+static int fill_copy(int in, int out, const OsFileInfo& like) {
+  int err = os_take_attributes(out, like);
   char buf[1 << 16];
-  while (err == 0) {
-    ssize_t n = ::read(in, buf, sizeof buf);
+  // By offset: the descriptor may be shared with a unit, whose position must not move.
+  for (off_t at = 0; err == 0;) {
+    ssize_t n = ::pread(in, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) err = errno;
     if (n <= 0) break;
     for (ssize_t done = 0; done < n && err == 0;) {
       ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
-      if (w < 0) err = errno;
-      else done += w;
+      if (w >= 0) done += w;
+      else if (errno != EINTR) err = errno;
     }
-    if (err) break;
+    at += n;
   }
   // A write by a user without privilege clears the set-id bits: the mode comes after the last.
-  if (err == 0) err = os_give_mode(out, static_cast<int>(st.st_mode));
+  if (err == 0) err = os_give_mode(out, like.mode);
   if (err == 0 && ::fsync(out) != 0) err = errno;
-  if (err == 0) err = draft.empty() ? os_name_file(out, to) : os_rename(draft, to, true);
-  if (::close(out) != 0 && err == 0) err = errno;
-  ::close(in);
-  if (err && !draft.empty()) ::unlink(draft.c_str());
   return err;
 }
 
-int os_replace(const std::string& from, const std::string& to, const OsFileInfo& expected) {
+int os_copy_fd(int in, const std::string& to, const std::string& stem) {
+  OsFileInfo like;
+  if (!os_fstat(in, like)) return errno;
+  // Unnamed until it is whole and its close has been checked: a copy cut short never has the name.
+  int out = os_create_unnamed(os_dir_of(to), 0600);
+  if (out >= 0) {
+    int err = fill_copy(in, out, like);
+    // Named through a second open of it, so that the close of the one written comes first.
+    int named = -1;
+    if (err == 0 && (named = ::open(("/proc/self/fd/" + std::to_string(out)).c_str(), O_RDONLY | O_CLOEXEC)) < 0)
+      err = errno;
+    if (::close(out) != 0 && err == 0) err = errno;
+    if (err == 0) err = os_name_file(named, to);
+    os_close(named);
+    // An unnamed file that cannot be given a name: the copy is made again under a draft's name.
+    if (err == 0 || !(os_no_hard_links(err) || err == ENOENT)) return err;
+  } else if (!no_unnamed_files(-out)) {
+    return -out;
+  }
+  std::string draft;
+  out = os_create_unique(stem, draft);
+  if (out < 0) return -out;
+  int err = fill_copy(in, out, like);
+  if (::close(out) != 0 && err == 0) err = errno;
+  if (err == 0) err = os_rename(draft, to, true);
+  if (err != 0) ::unlink(draft.c_str());
+  return err;
+}
+
+int os_replace(const std::string& from, const std::string& to, const OsFileInfo& expected, int& left) {
+  left = 0;
   if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
     OsFileInfo out;
-    if (os_stat(from, out, false) && out.same_file(expected)) return ::unlink(from.c_str()) == 0 ? 0 : errno;
+    if (os_stat(from, out, false) && out.same_file(expected)) {
+      if (::unlink(from.c_str()) != 0) left = errno;
+      return 0;
+    }
     // Another file was under the name: it goes back there.
     syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
     return EEXIST;
@@ -352,7 +358,13 @@ static int open_lock_file(const std::string& path, const std::string& like) {
   // flock works on a file open for reading: another user's lock file left behind is no obstacle.
   if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | flags);
   if (fd < 0 && errno == ENOENT) return open_lock_file(path, like);  // removed between the two opens
-  return fd >= 0 ? fd : -errno;
+  if (fd < 0) return -errno;
+  // A run's lock file is always empty: one that holds anything is not taken over (and removed).
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
+    ::close(fd);
+    return -ENOTEMPTY;
+  }
+  return fd;
 }
 
 int os_lock(const std::string& path, bool exclusive, OsLock& lock, const std::string& like) {
@@ -386,14 +398,25 @@ bool os_holds(const std::string& path, const OsLock& lock) {
 
 int os_lock_existing(const std::string& path) {
   // Nonblocking: a pipe under the name would wait for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  int fd = ::open(path.c_str(), O_RDWR | flags);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR || errno == ETXTBSY))
+    fd = ::open(path.c_str(), O_RDONLY | flags);
   if (fd < 0) return -errno;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int e = errno;
     ::close(fd);
     return -e;
   }
   return fd;
+}
+
+int os_lock_fd(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
+
+bool os_fd_writable(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
 }
 
 void os_close(int fd) {

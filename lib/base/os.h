@@ -43,6 +43,8 @@ std::string os_link_target(const std::string& path, int* err = nullptr);
 // The directory part of path (as os_dir_of), followed to where it leads when a directory on the
 // way is a symbolic link; as given otherwise, or when it cannot be followed.
 std::string os_followed_dir(const std::string& path);
+// What a name stands for, a symbolic link followed.
+enum class OsFileType { Missing, Regular, Directory, Pipe, Device, Socket };
 // Facts of a file; follow false looks at a symbolic link itself.
 struct OsFileInfo {
   unsigned long long dev = 0, ino = 0;
@@ -50,6 +52,7 @@ struct OsFileInfo {
   unsigned links = 0, uid = 0, gid = 0;
   int mode = 0;  // permission, setuid, setgid and sticky bits
   bool regular = false;
+  OsFileType type = OsFileType::Missing;
   bool same_file(const OsFileInfo& o) const { return dev == o.dev && ino == o.ino; }
 };
 // False when the name does not exist or cannot be looked at.
@@ -57,37 +60,31 @@ bool os_stat(const std::string& path, OsFileInfo& info, bool follow = true);
 // Facts of an open file.
 bool os_fstat(int fd, OsFileInfo& info);
 // A new empty file, created exclusively and open for reading and writing, named stem followed by
-// its own inode number: a name no file made otherwise has by chance. It has no name before that
-// one, except where the file system cannot make unnamed files. Returns its descriptor (path gets
-// the name), or -errno.
-int os_create_unique(const std::string& stem, std::string& path);
-// Whether path is such a file: a regular file with one name, which is stem and its own inode number.
-bool os_names_itself(const std::string& path, const std::string& stem);
-// Gives the open file the group and every mode bit of file like, and its owner where this user
-// may (root). Returns 0, or errno when the group or a mode bit could not be given.
-int os_take_attributes(int fd, const std::string& like);
+// a number: its own inode number, or the one given (a rewrite's new file takes that of the file
+// it is to replace, so that the old file, once the names are exchanged, is under its own). It has
+// no name before that one, except where the file system cannot make unnamed files. Returns its
+// descriptor (path gets the name, also the one that could not be given), or -errno.
+int os_create_unique(const std::string& stem, std::string& path, unsigned long long number = 0);
+// Gives the open file the group and every mode bit of the file like describes, and its owner
+// where this user may (root). Returns 0, or errno when the group or a mode bit could not be given.
+int os_take_attributes(int fd, const OsFileInfo& like);
 // Gives the open file the permission, setuid, setgid and sticky bits of mode, and checks that it
 // has them. Returns 0, or errno (EPERM when the system dropped a bit).
 int os_give_mode(int fd, int mode);
-// Permission bits of a file (the link followed); -1 when it does not exist.
-int os_file_mode(const std::string& path);
-// Whether this process may write the file.
-bool os_may_write(const std::string& path);
-// A second name for a file (a hard link); never replaces. Returns 0 or errno.
-int os_link(const std::string& from, const std::string& to);
-// True when a failed os_link means only that the file system has no hard links.
+// True when a failed link means only that the file system has no hard links.
 bool os_no_hard_links(int err);
-// Copy a file to a new name, with the source's group and mode (as os_take_attributes, the mode
-// given after the last write), synced. The name is given only to the whole copy and never
-// replaces; until then the copy has no name or, where the file system cannot make unnamed files,
-// that of os_create_unique (stem). A failed copy is removed. Returns 0 or errno.
-int os_copy_file(const std::string& from, const std::string& to, const std::string& stem);
+// Copy the open file fd to a new name, with its group and mode (as os_take_attributes, the mode
+// given after the last write), synced and closed. The name is given only to the whole copy and
+// never replaces; until then the copy has no name or, where the file system cannot make unnamed
+// files, that of os_create_unique (stem). A failed copy is removed. Returns 0 or errno.
+int os_copy_fd(int fd, const std::string& to, const std::string& stem);
 // Puts file FROM under the name TO in one step, only while TO is the file EXPECTED: the names are
 // exchanged and what came out is checked; another file goes back under TO. Where a file system
 // cannot exchange names, TO is looked at just before an ordinary rename. A missing TO is made,
-// never replacing. Returns 0 (FROM's name is gone), EEXIST when TO held another file, which is
-// left there (FROM as it was), else errno.
-int os_replace(const std::string& from, const std::string& to, const OsFileInfo& expected);
+// never replacing. Returns 0 (the file is under TO), EEXIST when TO held another file, which is
+// left there (FROM as it was), else errno. After an exchange the old file is under FROM until it
+// is removed; left gets the reason when that removal failed (0 otherwise).
+int os_replace(const std::string& from, const std::string& to, const OsFileInfo& expected, int& left);
 // Sync the directory that holds path, so a rename in it survives a power loss.
 void os_sync_dir(const std::string& path);
 // Names in a directory ("." and ".." left out).
@@ -104,10 +101,11 @@ struct OsLock {
   std::string path;
   bool exclusive = false;
 };
-// 0, EWOULDBLOCK when another process holds it, else errno. A lock file that this user may not
-// write (another user's) is locked through a read-only open. A lock file made here gets the
-// group and permission bits of file like (when given), so that whoever may edit that file may
-// open it.
+// 0, EWOULDBLOCK when another process holds it, ENOTEMPTY when the name holds what no run's lock
+// file is (a file with data, a pipe), which is left as it is, else errno. A lock file that this
+// user may not write (another user's) is locked through a read-only open. A lock file made here
+// gets the group and permission bits of file like (when given), so that whoever may edit that
+// file may open it.
 int os_lock(const std::string& path, bool exclusive, OsLock& lock, const std::string& like = "");
 // Releases the lock, and removes its file first while it is held alone and still has its name
 // (so no one can lock a file that is about to lose its name, and a lock file that another run
@@ -115,22 +113,27 @@ int os_lock(const std::string& path, bool exclusive, OsLock& lock, const std::st
 void os_unlock(OsLock& lock);
 // Whether path names the file of a lock held here.
 bool os_holds(const std::string& path, const OsLock& lock);
-// An exclusive lock on an existing file itself, which no removal of a name takes away; the file
-// is neither made nor written. Returns a descriptor to keep, -EWOULDBLOCK when another process
-// holds it, else -errno.
+// An existing file opened for reading and writing (for reading only where this user may not
+// write it), with an exclusive lock on the file itself, which no removal of a name takes away.
+// A link at the end of the path is not followed and a pipe not waited for. Returns a descriptor
+// to keep, -EWOULDBLOCK when another process holds the lock, else -errno.
 int os_lock_existing(const std::string& path);
+// The same lock taken on a file already open on fd (the caller keeps fd). Returns 0 or errno.
+int os_lock_fd(int fd);
+// Whether a descriptor was opened for writing.
+bool os_fd_writable(int fd);
 // Closes a descriptor (a lock of os_lock_existing goes with it). Safe in a signal handler.
 void os_close(int fd);
 
 // What a name stands for, a symbolic link followed.
-enum class OsFileType { Missing, Regular, Directory, Pipe, Device, Socket };
 OsFileType os_file_type(const std::string& path);
 // A new empty file with no name yet in directory dir ("" for the current one), open for reading
 // and writing, with the permission bits of mode less the umask: nothing is left of it if the
 // process ends before os_name_file names it. Returns its descriptor, or -errno (-EOPNOTSUPP,
 // -EISDIR or -EINVAL where the file system has no such files).
 int os_create_unnamed(const std::string& dir, int mode = 0644);
-// Gives a file of os_create_unnamed the name path; never replaces (EEXIST). Returns 0 or errno.
+// Gives the open file fd (one of os_create_unnamed, or one with names, as a hard link) the name
+// path; never replaces (EEXIST). Returns 0 or errno.
 int os_name_file(int fd, const std::string& path);
 
 }  // namespace vorn

@@ -207,14 +207,44 @@ int add_made(int unit, int fd, const std::string& name, int recl, bool unnamed) 
 }
 }  // namespace
 
-int unit_create_unique(int unit, std::string& name, int recl) {
+int unit_create_unique(int unit, std::string& name, int recl, unsigned long long number) {
   if (unit == 5 || unit == 6 || find(unit) || recl <= 0 || name.empty()) return IO_ERR;
   failures().erase(unit);
   std::string path;
-  int fd = os_create_unique(name, path);
-  if (fd < 0) return failed(unit, name, -fd);
+  int fd = os_create_unique(name, path, number);
+  if (fd < 0) return failed(unit, path.empty() ? name : path, -fd);
   name = path;
   return add_made(unit, fd, path, recl, false);
+}
+
+int unit_open_fd(int unit, int fd, const std::string& name, int recl) {
+  if (unit == 5 || unit == 6 || find(unit) || recl <= 0) {
+    os_close(fd);
+    return IO_ERR;
+  }
+  failures().erase(unit);
+  if (fd < 0) return failed(unit, name, -fd);
+  add_made(unit, fd, name, recl, false);
+  find(unit)->writable = os_fd_writable(fd);
+  return IO_OK;
+}
+
+int unit_dup_fd(int unit) {
+  Unit* u = find(unit);
+  if (!u || u->fd < 0) return -EBADF;
+  const int fd = fcntl(u->fd, F_DUPFD_CLOEXEC, 0);
+  return fd >= 0 ? fd : -errno;
+}
+
+int unit_renumber(int from, int to, const std::string& name) {
+  Unit* u = find(from);
+  if (!u || to == 5 || to == 6 || find(to)) return IO_ERR;
+  Unit moved = *u;
+  moved.name = name;
+  table().erase(from);
+  table()[to] = moved;
+  failures().erase(to);
+  return IO_OK;
 }
 
 int unit_create_unnamed(int unit, const std::string& name, int recl) {
@@ -233,7 +263,7 @@ int unit_name_file(int unit) {
   return 0;
 }
 
-int unit_take_attributes(int unit, const std::string& like) {
+int unit_take_attributes(int unit, const OsFileInfo& like) {
   Unit* u = find(unit);
   return u && u->fd >= 0 ? os_take_attributes(u->fd, like) : EBADF;
 }

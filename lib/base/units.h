@@ -28,17 +28,25 @@ int unit_open(int unit, const std::string& name, FileStatus status, Access acces
 // never written.
 int unit_open_input(int unit, const std::string& name, Access access, int recl = 0);
 // A new direct-access file created exclusively, private to this user, under `name` followed by
-// its inode number (name gets the whole of it; os_create_unique).
-int unit_create_unique(int unit, std::string& name, int recl);
+// its inode number or the number given (name gets the whole of it; os_create_unique).
+int unit_create_unique(int unit, std::string& name, int recl, unsigned long long number = 0);
+// A direct-access unit on a file already open on descriptor fd, which the unit takes over (and
+// closes); name is the name it is known by. A negative fd is the -errno of an open that failed,
+// kept as the unit's failure. Returns an I/O status.
+int unit_open_fd(int unit, int fd, const std::string& name, int recl);
+// A second descriptor of the file open on a unit, for the caller to close; -errno on failure.
+int unit_dup_fd(int unit);
+// Moves an open unit to the free unit number `to`, known from then on by `name`. Returns an I/O status.
+int unit_renumber(int from, int to, const std::string& name);
 // A new direct-access file with no name yet, in the directory of `name`, which it gets only from
 // unit_name_file; a run that ends before leaves nothing of it (os_create_unnamed).
 int unit_create_unnamed(int unit, const std::string& name, int recl);
 // Gives the file of unit_create_unnamed its name, never replacing a file of that name. Returns 0
 // or errno (EEXIST when the name is taken).
 int unit_name_file(int unit);
-// Gives the file open on a unit the group and mode of file `like`, and its owner where the user
-// may. Returns 0 or errno (os_take_attributes).
-int unit_take_attributes(int unit, const std::string& like);
+// Gives the file open on a unit the group and mode of the file `like` describes, and its owner
+// where the user may. Returns 0 or errno (os_take_attributes).
+int unit_take_attributes(int unit, const OsFileInfo& like);
 // Gives the file open on a unit the mode bits `mode` and checks them (os_give_mode); after the
 // last write, since a write may clear the set-id bits. Returns 0 or errno.
 int unit_give_mode(int unit, int mode);

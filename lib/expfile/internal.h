@@ -41,24 +41,30 @@ std::string backup_name(const std::string& base, int k);
 std::string rewrite_stem(const std::string& target);
 // Takes the run's lock on experiment NAME (file NAME.EXP, and a link's target) before anything
 // is read; another run holding it stops this one with the in-use line. Resolves a link once (one
-// that leads nowhere stops the run), refuses a file with a second name, removes what a killed
-// run's rewrite left, and installs the undo that a failed or interrupted run does.
+// that leads nowhere stops the run), refuses what is no regular file before any lock is made,
+// opens the file once for the whole run (exclusive), refuses a file with a second name, removes
+// what a killed run's rewrite left, and installs the undo that a failed or interrupted run does.
 void run_lock(const std::string& name, const std::string& file, bool exclusive);
+// For the run's own experiment file (as given, or its target): true, with fd a new descriptor
+// of the file the run opened at its start or has since made, or -errno when it had none to open.
+// False for any other file, which is opened by its name.
+bool run_open(const std::string& file, int& fd);
 // The lock file that is no longer the one the run locked (removed, or made anew by another
 // run); "" while every lock holds.
 std::string run_lock_lost();
 // Inside a run: a shared lock on another experiment that the run only reads, held to the run's
 // end. Returns 0, or EWOULDBLOCK (after the in-use line) when a run is changing it.
 int run_lock_reading(const std::string& file);
-// This run created the experiment file: a failed run removes it.
-void run_created(const std::string& file);
+// This run created the experiment file, open on unit iunit: a failed run removes it.
+void run_created(const std::string& file, int iunit);
 // The run's own backup of target now exists (only the first counts): a failed run renames it
 // back over target. shown is the experiment file's name as the user gave it.
 void run_backup_made(const std::string& backup, const std::string& target, const std::string& shown);
 // A rewrite's new file that a failed run removes; "" once it is gone or renamed.
 void run_temp(const std::string& path);
-// The rewrite's new file temp is about to take target's name: the run locks it as its own.
-void run_replacing(const std::string& temp, const std::string& target);
+// The rewrite's new file, open on unit inew, is about to take target's name: the run locks it as
+// its own.
+void run_replacing(int inew, const std::string& target);
 // The rewrite has put the file info describes under target's name.
 void run_replaced(const std::string& target, const OsFileInfo& info);
 

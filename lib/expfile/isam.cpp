@@ -129,8 +129,19 @@ int read_record(int iunit, int recno, std::string& rec) {
   return rc;
 }
 
+// A write by a user other than root clears the setuid and setgid bits of the file: the bits it
+// cleared are given back at once, so that only a mode its owner sets meanwhile stays.
+int put_record(int iunit, int recno, std::string_view line) {
+  OsFileInfo before, after;
+  const bool set_id = unit_file_info(iunit, before) && (before.mode & 06000) != 0;
+  const int rc = unit_write_rec(iunit, recno, line);
+  if (set_id && unit_file_info(iunit, after) && after.mode != before.mode && (after.mode | 06000) == (before.mode | 06000))
+    unit_give_mode(iunit, before.mode);  // where the system refuses a bit, the file goes without it
+  return rc;
+}
+
 void write_record(int iunit, int recno, const std::string& line) {
-  int rc = unit_write_rec(iunit, recno, line);
+  int rc = put_record(iunit, recno, line);
   if (rc != IO_OK) STPIOERR(rc, iunit);
 }
 
@@ -330,10 +341,10 @@ int write_keyed_status(int iunit, std::string_view keyin, std::string_view value
   const std::string key = fit(keyin, KEYED_KEY);
   const std::string line = keyed_record(key, value.substr(0, std::min<std::size_t>(value.size(), KEYED_VALUE)));
   int p = find_pos(s, key);
-  if (p > 0) return unit_write_rec(iunit, sl.RECNO[sl.INDX[p]], line);
+  if (p > 0) return put_record(iunit, sl.RECNO[sl.INDX[p]], line);
   if (sl.NPHYS >= ISAM_MAXREC) too_many_records(iunit, "Halt in WRITEXP");
   // On disk first: after a failed write the index still describes the file.
-  if (int rc = unit_write_rec(iunit, sl.NPHYS + 1, line); rc != IO_OK) return rc;
+  if (int rc = put_record(iunit, sl.NPHYS + 1, line); rc != IO_OK) return rc;
   ++sl.NPHYS;
   ++sl.NREC;
   const int e = sl.NPHYS;

@@ -58,22 +58,22 @@ bool new_records(int iexp, std::string& data) {
   return last || (!data.empty() && predates_end_record(version));
 }
 
-// The mode the last rewrite gave the file it made: the run's writes to that file since then may
-// have cleared its setuid and setgid bits (and only those), and the next rewrite gives them back.
-struct GivenMode {
-  OsFileInfo file;
-  int mode = -1;
-};
-GivenMode given;
+[[noreturn]] void moved_in(const std::string& name) {
+  unit_write(6, "(3A)", " **** ERROR - ", name,
+             " is no longer the file this run opened: another was put under its name during the run; it is not"
+             " replaced ****");
+  stop_error();
+}
 
 }  // namespace
 
 std::string backup_name(const std::string& base, int k) { return base + ".O" + INTHEX(k).substr(2, 2); }
 
 // The new file is written whole under a name of its own and synced; the backup is a second
-// name for the old file (a hard link, else a copy); then one exchange of names puts the new file
-// in the old one's place. The experiment's name exists at every moment, and the backup is never
-// written to.
+// name for the old file (a hard link of the open file, else a copy of it); then one exchange of
+// names puts the new file in the old one's place, and the run goes on with the new file as it has
+// it open. The experiment's name exists at every moment, the backup is never written to, and the
+// file is never opened by its name: what is under the name may no longer be the run's.
 void REWRTEXP(int& iexp, std::string_view disp) {
   const std::string name = unit_name(iexp);
   const bool direct = unit_recl(iexp) > 0;
@@ -102,86 +102,96 @@ void REWRTEXP(int& iexp, std::string_view disp) {
   // The file this run has open: only that file is ever replaced.
   OsFileInfo opened;
   unit_file_info(iexp, opened);
-  const bool cleared = given.file.same_file(opened) && (opened.mode | (given.mode & 06000)) == given.mode;
-  const int mode = cleared ? given.mode : opened.mode;
 
   int inew = iexp;
   FNDUNIT(inew);
-  // A name no experiment, backup or user file has, which the next run can prove its own.
+  // A name no experiment, backup or user file has, which the next run can prove its own: the
+  // number of the file it replaces, which the exchange of names then leaves under its own.
   std::string temp = rewrite_stem(target);
   {
     HoldInterrupts hold;  // made and noted together, so that an interrupt removes it
-    if (int rc = unit_create_unique(inew, temp, KEYED_RECL); rc != IO_OK) STPIOERR(rc, inew);
+    if (int rc = unit_create_unique(inew, temp, KEYED_RECL, opened.ino); rc != IO_OK) STPIOERR(rc, inew);
     run_temp(temp);
   }
+  const auto drop_new = [&] {
+    unit_close(inew, CloseStatus::Delete);
+    run_temp("");
+  };
   // The group and every mode bit of the old file, or the old file stays: others of the group
   // must not lose their access. The mode is given again after the last write, which may have
   // cleared the set-id bits.
   const auto keeps_attributes = [&](int rc) {
     if (rc == 0) return;
-    unit_close(inew, CloseStatus::Delete);
-    run_temp("");
+    drop_new();
     unit_write(6, "(5A)", " **** ERROR - The new file cannot have the group and mode of ", name, ": ", os_reason(rc),
                " ****");
     stop_error();
   };
-  keeps_attributes(unit_take_attributes(inew, target));
+  keeps_attributes(unit_take_attributes(inew, opened));
   int ierr = unit_write_recs(inew, 1, data);
-  if (ierr == IO_OK) keeps_attributes(unit_give_mode(inew, mode));
+  if (ierr == IO_OK) keeps_attributes(unit_give_mode(inew, opened.mode));
   // Whole on disk before any name changes.
   if (ierr == IO_OK) ierr = unit_sync(inew);
   if (ierr != IO_OK) {
-    unit_close(inew, CloseStatus::Delete);
-    run_temp("");
+    drop_new();
     copy_failed(iexp, ierr, inew);
   }
-  unit_close(inew);
   // A run whose lock file was taken away may no longer be alone: it replaces nothing.
   if (const std::string lost = run_lock_lost(); !lost.empty()) {
-    os_remove(temp);
-    run_temp("");
+    drop_new();
     unit_write(6, "(5A)", " **** ERROR - ", lost, " was removed during this run, so another run may have got in: ",
                name, " is not replaced ****");
     stop_error();
   }
+  // Only while the name still holds the file this run opened: a file put there meanwhile (a
+  // backup restored by hand) is left as it is, and is not taken for the backup.
+  const auto still_opened = [&] {
+    OsFileInfo now;
+    if (os_stat(target, now, false) && now.same_file(opened)) return;
+    drop_new();
+    moved_in(name);
+  };
 
-  CLOSEISAM(iexp, "KEEP");
-  unit_close(iexp);
   if (keep) {
     HoldInterrupts hold;  // made and noted together, so that an interrupt undoes it
-    int rc = os_link(target, backup);
-    if (rc != 0 && os_no_hard_links(rc)) rc = os_copy_file(target, backup, rewrite_stem(target));
+    still_opened();
+    const int fd = unit_dup_fd(iexp);
+    int rc = fd < 0 ? -fd : os_name_file(fd, backup);
+    if (rc != 0 && (os_no_hard_links(rc) || rc == ENOENT)) rc = os_copy_fd(fd, backup, rewrite_stem(target));
+    os_close(fd);
     if (rc != 0) {
-      os_remove(temp);
-      run_temp("");
+      drop_new();
       unit_write(6, "(5A)", " **** ERROR - Could not make the backup ", backup, ": ", os_reason(rc), " ****");
       stop_error();
     }
     run_backup_made(backup, target, name);
   }
   OsFileInfo made;
-  os_stat(temp, made, false);
-  run_replacing(temp, target);
+  unit_file_info(inew, made);
+  run_replacing(inew, target);
+  int left = 0;
   {
     HoldInterrupts hold;  // the new file under the name and noted as the run's, together
-    // Only while the name still holds the file this run opened: a file put there meanwhile (a
-    // backup restored by hand) is left as it is.
-    if (int rc = os_replace(temp, target, opened); rc != 0) {
-      if (OsFileInfo left; os_stat(temp, left, false) && left.same_file(made)) os_remove(temp);
+    if (int rc = os_replace(temp, target, opened, left); rc != 0) {
+      if (OsFileInfo there; os_stat(temp, there, false) && there.same_file(made)) os_remove(temp);
+      unit_close(inew);
       run_temp("");
       if (rc != EEXIST) rename_failed(temp, target, rc, iexp);
-      unit_write(6, "(3A)", " **** ERROR - ", name,
-                 " is no longer the file this run opened: another was put under its name during the run; it is not"
-                 " replaced ****");
-      stop_error();
+      moved_in(name);
     }
     run_replaced(target, made);
     run_temp("");
   }
-  given = {made, mode};
-  os_sync_dir(target);
+  CLOSEISAM(iexp, "KEEP");
+  unit_close(iexp);
   // The file keeps the layout version it had: the start of the run has checked it.
-  if (int rc = open_keyed(name, iexp); rc != 0) STPIOERR(rc, iexp);
+  if (int rc = unit_renumber(inew, iexp, name); rc != IO_OK) STPIOERR(rc, inew);
+  // The old file's name could not be removed (a full file system may refuse it): the changes are
+  // in, and the next run removes the old file.
+  if (left != 0)
+    unit_write(6, "(7A)", " *** The changes are in ", name, "; the old file is left as ", temp, " (", os_reason(left),
+               "), which the next run removes ***");
+  os_sync_dir(target);
 }
 
 void NXTHSTRY(int iexp, int iout, int& nhstry) {

@@ -2,6 +2,7 @@
 // experiment), and all or nothing (a run that fails or is interrupted puts its own backup back
 // under the experiment's name in one rename).
 // The state is kept in plain arrays and flags, because the interrupt handler reads it.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,9 +31,12 @@ constexpr int LATER = 4;  // backups a run makes after its first (a converted fi
 struct Guard {
   OsLock lock[2];               // beside the name given, and beside a link's target
   OsLock read[READERS];         // shared, on experiments the run only reads
-  // A lock on the experiment file itself (and on a rewrite's new file before it takes the
-  // name), which a run that got in past a removed lock file cannot take.
+  // The experiment file itself, open from the start of the run and locked (and a rewrite's new
+  // file before it takes the name): every read and write of the run goes through it, and a run
+  // that got in past a removed lock file cannot take its lock.
   int held[2] = {-1, -1};
+  int open_err = 0;             // why the file could not be opened at the start (it is missing)
+  bool exclusive = false;
   char given[PATHLEN] = {};     // the experiment file's name as the run was given it
   char target[PATHLEN] = {};    // the file that name stood for at the start: the only one the run edits
   // The file the run last opened, made or put under the target's name; the undo touches the
@@ -108,15 +112,15 @@ void release() {
   }
 }
 
-// False only when another run holds the file; a file that cannot be opened goes without.
-bool hold_file(const std::string& path, int slot) {
-  const int fd = os_lock_existing(path);
-  if (fd == -EWOULDBLOCK) return false;
-  if (fd >= 0) {
-    os_close(guard.held[slot]);
-    guard.held[slot] = fd;
+// The file open on unit iunit, locked as the run's in slot.
+void hold_unit(int iunit, int slot) {
+  int fd = unit_dup_fd(iunit);
+  if (fd >= 0 && os_lock_fd(fd) != 0) {
+    os_close(fd);
+    fd = -1;
   }
-  return true;
+  os_close(guard.held[slot]);
+  guard.held[slot] = fd;
 }
 
 void on_interrupted() {
@@ -161,13 +165,31 @@ void know(const OsFileInfo& info) {
   guard.known = 1;
 }
 
-// A killed run's new file: its name and its inode prove it one of ours, and it holds nothing
-// yet or the records of a rewrite, which begin with the title record.
-bool is_leftover(const std::string& path, const std::string& stem) {
-  if (!os_names_itself(path, stem)) return false;
+// Whether file is also kept under another name: the experiment's, or one of its backups.
+bool kept_elsewhere(const OsFileInfo& file, const OsFileInfo* exp, const std::string& base) {
+  if (exp && file.same_file(*exp)) return true;
+  OsFileInfo b;
+  for (int k = 0; k <= 255; ++k)
+    if (os_stat(backup_name(base, k), b, false) && b.same_file(file)) return true;
+  return false;
+}
+
+// What a killed run's rewrite left under stem and a number. Its new file takes the number of the
+// file it is to replace (exp, the experiment file now), or its own where it was made so; it holds
+// nothing yet or the records of a rewrite, which begin with the title record. The old file that
+// the exchange of names put under that name has its own number, and is a backup too or a rewrite.
+// Another user's file is never this user's run's.
+bool is_leftover(const std::string& path, const std::string& stem, const OsFileInfo* exp, const std::string& base) {
+  const std::string digits = path.substr(stem.size());
+  if (digits.empty() || digits.size() > 20 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   OsFileInfo info;
-  // Another user's file is never this user's run's.
-  if (!os_stat(path, info, false) || info.uid != ::geteuid()) return false;
+  if (!os_stat(path, info, false) || !info.regular || info.uid != ::geteuid()) return false;
+  const bool own = std::to_string(info.ino) == digits;
+  const bool replacing = exp && !info.same_file(*exp) && info.dev == exp->dev && std::to_string(exp->ino) == digits;
+  if (!own && !replacing) return false;
+  if (own && info.links == 2 && kept_elsewhere(info, exp, base)) return true;
+  if (info.links != 1) return false;
   if (info.size == 0) return true;
   int u = 11;
   FNDUNIT(u);
@@ -180,12 +202,32 @@ bool is_leftover(const std::string& path, const std::string& stem) {
 }
 
 // Rewrites that a killed run left behind: no run holds them while the lock is ours.
-void remove_leftovers(const std::string& target) {
+void remove_leftovers(const std::string& target, const OsFileInfo* exp) {
   const std::string dir = os_dir_of(target);
   const std::string stem = rewrite_stem(target);
   const std::string prefix = stem.substr(dir.size());
   for (const std::string& n : os_list_dir(dir))
-    if (n.compare(0, prefix.size(), prefix) == 0 && is_leftover(dir + n, stem)) os_remove(dir + n);
+    if (n.size() > prefix.size() && n.compare(0, prefix.size(), prefix) == 0 &&
+        is_leftover(dir + n, stem, exp, strip_exp(target)))
+      os_remove(dir + n);
+}
+
+// What stands under the name and holds no experiment is refused before anything is made for it
+// (its lock file too): an empty file would be taken for one of layout version 0, and the open of
+// a pipe could wait for ever. A directory fails to open, and is said to.
+void refuse_no_experiment(const std::string& file, OsFileType type, long long size) {
+  const std::string kind = type == OsFileType::Pipe     ? "a pipe (FIFO)"
+                           : type == OsFileType::Device ? "a device"
+                           : type == OsFileType::Socket ? "a socket"
+                                                        : "";
+  if (!kind.empty()) {
+    unit_write(6, "(5A)", " *** ERROR - File ", file, " is ", kind, ", not a regular file; it is left as it is ***");
+    stop_error();
+  }
+  if (type == OsFileType::Regular && size == 0) {
+    unit_write(6, "(3A)", " *** ERROR - File ", file, " is empty; it is left as it is ***");
+    stop_error();
+  }
 }
 
 // A second name of the file outside the run's own backups: the rewrite would part the names.
@@ -262,8 +304,10 @@ void run_lock(const std::string& name, const std::string& file, bool exclusive) 
     on_interrupt(on_interrupted);
   }
   const std::string target = resolve(file);
+  refuse_no_experiment(file, os_file_type(target), os_file_size(target));
   copy_in(guard.target, target);
   copy_in(guard.given, file);
+  guard.exclusive = exclusive;
   const std::vector<std::string> locks = lock_names(file);
   {
     HoldInterrupts hold;  // a lock file made is a lock file recorded, so the end removes it
@@ -271,6 +315,11 @@ void run_lock(const std::string& name, const std::string& file, bool exclusive) 
       int rc = os_lock(locks[i], exclusive, guard.lock[i], target);
       if (rc == EWOULDBLOCK) {
         say_in_use(name);
+        stop_error();
+      }
+      if (rc == ENOTEMPTY && exclusive) {
+        unit_write(6, "(5A)", " *** ERROR - Experiment ", name, " cannot be locked: ", locks[i],
+                   " is not an empty file, as a run's lock file is; it is left as it is ***");
         stop_error();
       }
       // A reader may go on without a lock where it cannot make one; a writer could not rewrite.
@@ -281,16 +330,41 @@ void run_lock(const std::string& name, const std::string& file, bool exclusive) 
     }
   }
   if (!exclusive) return;
-  if (OsFileInfo info; os_stat(target, info)) {
-    if (!hold_file(target, 0)) {
-      say_in_use(name);
-      stop_error();
-    }
-    refuse_linked(file, target, info);
-    refuse_unreplaceable(file, target, info);
-    know(info);
+  // The one open of the file by its name in the run: the checks and every read and write go
+  // through it, whatever is put under the name meanwhile.
+  const int fd = os_lock_existing(target);
+  if (fd == -EWOULDBLOCK) {
+    say_in_use(name);
+    stop_error();
   }
-  remove_leftovers(target);
+  OsFileInfo info;
+  if (fd >= 0 && !os_fstat(fd, info)) info.type = OsFileType::Missing;
+  if (fd >= 0 && info.type != OsFileType::Regular) {
+    os_close(fd);
+    guard.open_err = info.type == OsFileType::Directory ? EISDIR : EIO;
+    refuse_no_experiment(file, info.type, info.size);
+    remove_leftovers(target, nullptr);
+    return;
+  }
+  if (fd < 0) {
+    guard.open_err = -fd;
+    remove_leftovers(target, nullptr);
+    return;
+  }
+  guard.held[0] = fd;
+  refuse_no_experiment(file, info.type, info.size);
+  remove_leftovers(target, &info);
+  os_fstat(fd, info);  // a leftover that was a second name of it is gone
+  refuse_linked(file, target, info);
+  refuse_unreplaceable(file, target, info);
+  know(info);
+}
+
+bool run_open(const std::string& file, int& fd) {
+  if (!in_run() || !guard.exclusive || (file != guard.given && file != guard.target)) return false;
+  fd = guard.held[0] >= 0 ? ::fcntl(guard.held[0], F_DUPFD_CLOEXEC, 0) : -(guard.open_err != 0 ? guard.open_err : ENOENT);
+  if (guard.held[0] >= 0 && fd < 0) fd = -errno;
+  return true;
 }
 
 std::string run_lock_lost() {
@@ -320,13 +394,13 @@ int run_lock_reading(const std::string& file) {
   return 0;
 }
 
-void run_created(const std::string& file) {
+void run_created(const std::string& file, int iunit) {
   const std::string name = experiment_given_name(file);  // as the user gave it
   copy_in(guard.target, file);
   copy_in(guard.removed, " *** " + name + " is removed: the run that created it did not end normally ***\n");
   copy_in(guard.replaced, " *** " + name + " was replaced during this run and is left as it is ***\n");
-  if (OsFileInfo info; os_stat(file, info, false)) know(info);
-  hold_file(file, 0);
+  if (OsFileInfo info; unit_file_info(iunit, info)) know(info);
+  hold_unit(iunit, 0);
   guard.created = 1;
 }
 
@@ -351,8 +425,8 @@ void run_backup_made(const std::string& backup, const std::string& target, const
   guard.armed = 1;
 }
 
-void run_replacing(const std::string& temp, const std::string& target) {
-  if (in_run() && target == guard.target) hold_file(temp, 1);
+void run_replacing(int inew, const std::string& target) {
+  if (in_run() && target == guard.target) hold_unit(inew, 1);
 }
 
 void run_replaced(const std::string& target, const OsFileInfo& info) {

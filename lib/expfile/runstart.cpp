@@ -33,35 +33,16 @@ bool answered_yes(std::string answer) {
 }
 
 // A run that will write refuses a file that it may not write, before anything is changed.
-// The permission bits are tested, not only access: root may write anything.
-void refuse_protected(const std::string& file) {
-  const std::string target = experiment_target(file);
-  const int mode = os_file_mode(target);
-  if (mode >= 0 && (mode & 0222) == 0) {
+// The permission bits are tested, not only the open: root may write anything.
+void refuse_protected(const std::string& file, int iexp) {
+  OsFileInfo info;
+  if (!unit_file_info(iexp, info)) return;
+  if ((info.mode & 0222) == 0) {
     unit_write(6, "(3A)", " *** ERROR - File ", file, " is write-protected (no one may write it); it is left unchanged ***");
     stop_error();
   }
-  if (mode >= 0 && !os_may_write(target)) {
+  if (!unit_writable(iexp)) {
     unit_write(6, "(3A)", " *** ERROR - File ", file, " may not be written by you; it is left unchanged ***");
-    stop_error();
-  }
-}
-
-// What stands under the name and holds no experiment is refused before it is opened: an empty
-// file would be taken for one of layout version 0, and the open of a pipe could wait for ever.
-void refuse_no_experiment(const std::string& file, const std::string& target) {
-  const OsFileType type = os_file_type(target);
-  // A directory fails to open, and is said to.
-  const std::string kind = type == OsFileType::Pipe     ? "a pipe (FIFO)"
-                           : type == OsFileType::Device ? "a device"
-                           : type == OsFileType::Socket ? "a socket"
-                                                        : "";
-  if (!kind.empty()) {
-    unit_write(6, "(5A)", " *** ERROR - File ", file, " is ", kind, ", not a regular file; it is left as it is ***");
-    stop_error();
-  }
-  if (type == OsFileType::Regular && os_file_size(target) == 0) {
-    unit_write(6, "(3A)", " *** ERROR - File ", file, " is empty; it is left as it is ***");
     stop_error();
   }
 }
@@ -84,7 +65,7 @@ void create_experiment(const std::string& target, const std::string& file, const
     const int err = unit_name_file(iexp);
     if (err == EEXIST) appeared(file);
     if (err == 0) {
-      run_created(target);
+      run_created(target, iexp);
       return;
     }
     CLOSEISAM(iexp, "KEEP");
@@ -121,6 +102,8 @@ int file_version(int iexp) {
 
 int open_keyed(const std::string& fname, int& iunit) {
   FNDUNIT(iunit);
+  // The run's own file is never opened by its name again: another may have been put there.
+  if (int fd = -1; run_open(fname, fd)) return unit_open_fd(iunit, fd, fname, KEYED_RECL);
   return unit_open(iunit, fname, FileStatus::Old, Access::Direct, KEYED_RECL);
 }
 
@@ -153,7 +136,7 @@ void OPNEXP(std::string_view stat, std::string_view /*disp*/, std::string_view f
     HoldInterrupts hold;  // a file created is a file noted, so that an interrupt removes it
     ierr = create ? create_keyed(name, iexp) : open_keyed(name, iexp);
     // Created exclusively, so the file is this run's own: a run that fails removes it.
-    if (ierr == 0 && create) run_created(name);
+    if (ierr == 0 && create) run_created(name, iexp);
   }
   if (ierr != 0) return;
   if (create) {
@@ -241,7 +224,6 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
   // A link is followed once, at the start: a link pointed elsewhere during the run changes
   // nothing of it.
   const std::string target = experiment_target(file);
-  refuse_no_experiment(file, target);
   int ierr = 0;
   OPNEXP("READ", "KEEP", target, iexp, ierr);
   bool created = false;
@@ -296,7 +278,7 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
         stop_error(" Run terminated in STRTRN");
       }
     }
-    if (!reads_only) refuse_protected(file);
+    if (!reads_only) refuse_protected(file, iexp);
     if (stat == "COPY") {
       REWRTEXP(iexp, "KEEP");
     } else if (!reads_only && !(unit_writable(iexp) && file_version(iexp) == IVERS)) {

@@ -1,6 +1,8 @@
 // A run on an experiment is one at a time and all or nothing: two runs at once, a run that fails
 // or is interrupted, a full disk, kills at random moments, file modes and links, odd answers.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -240,11 +242,11 @@ struct Call {
   std::string inject(const std::string& what) const { return "inject=" + name + ":" + what + ":when=" + std::to_string(n); }
 };
 
-// The first call of the set CALLS (strace's "a,b") whose traced line holds TEXT, in a run of
-// DOVRALT on ABC with strace OPTIONS (faults injected), in a fresh directory holding
-// experiment() when existing. A write to the terminal does not count.
+// The first call of the set CALLS (strace's "a,b"), or only of the call named ONLY, whose traced
+// line holds TEXT, in a run of DOVRALT on ABC with strace OPTIONS (faults injected), in a fresh
+// directory holding experiment() when existing. A write to the terminal does not count.
 Call find_call(const std::string& calls, const std::string& text, const std::string& typed, bool existing,
-               const std::vector<std::string>& options = {}) {
+               const std::vector<std::string>& options = {}, const std::string& only = "") {
   test::TempDir traced, d;
   if (existing) test::write_keyed(d.file("ABC.EXP"), experiment());
   std::vector<std::string> args = {"-o", traced.file("trace"), "-e", "trace=" + calls};
@@ -257,7 +259,8 @@ Call find_call(const std::string& calls, const std::string& text, const std::str
     if (paren == std::string::npos || line.compare(0, 1, "+") == 0 || line.compare(0, 3, "---") == 0) continue;
     const std::string name = line.substr(0, paren);
     const int n = ++seen[name];
-    if (line.find(text) != std::string::npos && line.compare(paren, 4, "(1, ") != 0) return {name, n};
+    if ((only.empty() || name == only) && line.find(text) != std::string::npos && line.compare(paren, 4, "(1, ") != 0)
+      return {name, n};
   }
   return {};
 }
@@ -281,7 +284,7 @@ TEST(RunGuard, AnInterruptAsARunMakesAFileLeavesNoTrace) {
   } steps[] = {{"lock", "flock", "", true},
                {"new file of a rewrite", "linkat", ".new-", true},
                {"replacement", "renameat2", "RENAME_EXCHANGE", true},
-               {"backup", "link", "", true},
+               {"backup", "linkat", "ABC.O01", true},
                {"created experiment", "linkat", "ABC.EXP\", AT_SYMLINK_FOLLOW", false}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -560,12 +563,17 @@ TEST(RunFiles, AKilledRunsNewFileGoesWithTheNextRun) {
 }
 
 // Only names a run killed outright may leave are beside ABC.EXP: its lock, and a new file under
-// a name that the next run can tell its own (NAME.EXP.new- and the file's own inode number).
+// a name that the next run can tell its own (NAME.EXP.new- and the file's own inode number, or
+// that of the file it was to replace).
 void expect_only_a_killed_runs_names(const test::TempDir& d) {
+  struct stat exp;
+  lstat(d.file("ABC.EXP").c_str(), &exp);
   for (const std::string& n : files_in(d.path())) {
     struct stat st;
     lstat(d.file(n).c_str(), &st);
-    EXPECT_TRUE(n == "ABC.EXP" || n == "ABC.LCK" || n == "ABC.EXP.new-" + std::to_string(st.st_ino)) << n;
+    EXPECT_TRUE(n == "ABC.EXP" || n == "ABC.LCK" || n == "ABC.EXP.new-" + std::to_string(st.st_ino) ||
+                n == "ABC.EXP.new-" + std::to_string(exp.st_ino))
+        << n;
   }
 }
 
@@ -574,15 +582,15 @@ void expect_only_a_killed_runs_names(const test::TempDir& d) {
 // backup, and the next run's backup is ABC.O01 again.
 TEST(RunFiles, ABackupCopyTakesItsNumberWhenWhole) {
   if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
-  const std::vector<std::string> no_links = {"-e", "inject=link:error=EPERM"};
-  const Call copy = find_call("link,write", "\"      DESCR ", atom("FE"), true, no_links);
+  const std::vector<std::string> no_links = {"-e", "inject=link,linkat:error=EPERM"};
+  const Call copy = find_call("link,linkat,write", "\"      DESCR ", atom("FE"), true, no_links);
   ASSERT_EQ(copy.name, "write");
   for (bool killed : {false, true}) {
     SCOPED_TRACE(killed ? "killed during the copy" : "copied");
     test::TempDir d;
     const std::string before = write_experiment(d);
     chmod(d.file("ABC.EXP").c_str(), 0640);
-    std::vector<std::string> options = {"-e", "trace=link,write"};
+    std::vector<std::string> options = {"-e", "trace=link,linkat,write"};
     options.insert(options.end(), no_links.begin(), no_links.end());
     if (killed) options.insert(options.end(), {"-e", copy.inject("signal=SIGKILL")});
     auto r = run_traced(options, atom("FE"), d.path());
@@ -786,33 +794,210 @@ TEST(RunFiles, AFileMovedInWhileARunWaitsIsNeverReplaced) {
   }
 }
 
-// A file system that cannot exchange two names (renameat2 refuses RENAME_EXCHANGE): the name is
-// checked just before an ordinary rename.
+// A file system that cannot exchange two names (renameat2 refuses RENAME_EXCHANGE), or one with
+// neither exchanges nor renames that never replace nor hard links (FAT, mounted through FUSE: a
+// tracer makes links fail with EPERM too): the name is checked just before an ordinary rename,
+// and without links the backup is a copy.
 TEST(RunFiles, WhereNamesCannotBeExchangedTheNameIsCheckedBeforeTheRename) {
   if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
-  for (bool restored : {false, true}) {
-    SCOPED_TRACE(restored ? "a backup restored by hand" : "nothing moved in");
+  struct FileSystem {
+    const char* what;
+    std::vector<std::string> tracer;
+  } systems[] = {{"no exchanges", {"-e", "trace=renameat2", "-e", "inject=renameat2:error=EINVAL"}},
+                 {"no exchanges, no links (FAT)",
+                  {"-e", "trace=link,linkat,renameat2", "-e", "inject=link,linkat:error=EPERM", "-e",
+                   "inject=renameat2:error=EINVAL"}}};
+  for (const FileSystem& fs : systems) {
+    for (bool restored : {false, true}) {
+      SCOPED_TRACE(std::string(fs.what) + (restored ? ", a backup restored by hand" : ", nothing moved in"));
+      test::TempDir d;
+      const std::string before = write_experiment(d);
+      test::write_keyed(d.file("ABC.O01"), experiment(1));
+      const std::string older = test::read_file(d.file("ABC.O01"));
+      std::vector<std::string> args = {"-o", "/dev/null"};
+      args.insert(args.end(), fs.tracer.begin(), fs.tracer.end());
+      args.insert(args.end(), {test::bin("dovralt"), "ABC"});
+      test::Process p(STRACE, args, d.path(), ENV);
+      ASSERT_TRUE(at_phase_question(p)) << p.out();
+      if (restored) std::filesystem::rename(d.file("ABC.O01"), d.file("ABC.EXP"));
+      p.send(atom_answers("FE"));
+      auto r = p.finish();
+      if (restored) {
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(test::read_file(d.file("ABC.EXP")), older);
+        EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O02"}));
+      } else {
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
+        EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01", "ABC.O02"}));
+      }
+      EXPECT_EQ(test::read_file(d.file("ABC.O02")), before);
+    }
+  }
+}
+
+const std::string MOVED_IN = " **** ERROR - ABC.EXP is no longer the file this run opened: another was put under its "
+                             "name during the run; it is not replaced ****\n";
+
+// The inode number of a name (a link itself); 0 when the name is missing.
+ino_t inode_of(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Whether another process holds a lock on the file itself (as a run does from its open on).
+bool locked_by_another(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
+}
+
+// Waits up to 30 s for done().
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+// A file put under the name in a moment when the run does not wait at a question (a tracer holds
+// the run there): just after the open at its start, or just after a rewrite has put its new file
+// under the name. The run goes on with the file it has open and replaces nothing: neither the
+// file moved in (the backup restored by hand) nor the experiment a link moved in leads to is
+// written.
+TEST(RunFiles, AFileMovedInAsTheRunGoesOnIsNotEdited) {
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const Call held = find_call("flock", "ABC.EXP>", atom("FE"), true, {"-y"});
+  const Call exchange = find_call("renameat2", "RENAME_EXCHANGE", atom("FE"), true);
+  ASSERT_GT(held.n, 0);
+  ASSERT_GT(exchange.n, 0);
+  struct Case {
+    const char* what;
+    const Call& call;
+    bool link;  // a link to OTHER.EXP moved in, else another file (the backup, once there is one)
+  } cases[] = {{"at the start, another file", held, false},
+               {"at the start, a link", held, true},
+               {"after a rewrite, the backup", exchange, false},
+               {"after a rewrite, a link", exchange, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     test::TempDir d;
     const std::string before = write_experiment(d);
-    test::write_keyed(d.file("ABC.O01"), experiment(1));
-    const std::string older = test::read_file(d.file("ABC.O01"));
-    test::Process p(STRACE, {"-o", "/dev/null", "-e", "trace=renameat2", "-e", "inject=renameat2:error=EINVAL",
-                             test::bin("dovralt"), "ABC"},
+    test::write_keyed(d.file("OTHER.EXP"), experiment(2));
+    const std::string other = test::read_file(d.file("OTHER.EXP"));
+    const ino_t original = inode_of(d.file("ABC.EXP"));
+    test::Process p(STRACE, {"-o", "/dev/null", "-y", "-e", "trace=" + c.call.name, "-e",
+                             c.call.inject("delay_exit=2000000"), test::bin("dovralt"), "ABC"},
                     d.path(), ENV);
-    ASSERT_TRUE(at_phase_question(p)) << p.out();
-    if (restored) std::filesystem::rename(d.file("ABC.O01"), d.file("ABC.EXP"));
-    p.send(atom_answers("FE"));
-    auto r = p.finish();
-    if (restored) {
-      EXPECT_EQ(r.status, 1) << r.out;
-      EXPECT_EQ(test::read_file(d.file("ABC.EXP")), older);
-      EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O02"}));
+    p.send(atom("FE"));
+    const bool started = &c.call == &held;
+    // At the start the run holds its lock on the file it opened; a rewrite's exchange puts
+    // another file under the name.
+    ASSERT_TRUE(eventually([&] {
+      return started ? locked_by_another(d.file("ABC.EXP")) : inode_of(d.file("ABC.EXP")) != original;
+    }));
+    std::string moved;
+    if (c.link) {
+      ASSERT_EQ(symlink("OTHER.EXP", d.file("moved").c_str()), 0);
+    } else if (started) {
+      test::write_keyed(d.file("moved"), experiment(1));
+      moved = test::read_file(d.file("moved"));
     } else {
-      EXPECT_EQ(r.status, 0) << r.out;
-      EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
-      EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01", "ABC.O02"}));
+      ASSERT_EQ(rename(d.file("ABC.O01").c_str(), d.file("moved").c_str()), 0);
+      moved = before;
     }
-    EXPECT_EQ(test::read_file(d.file("ABC.O02")), before);
+    ASSERT_EQ(rename(d.file("moved").c_str(), d.file("ABC.EXP").c_str()), 0);
+    auto r = p.finish();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, MOVED_IN)) << r.out;
+    EXPECT_EQ(test::read_file(d.file("OTHER.EXP")), other);
+    if (c.link) EXPECT_TRUE(std::filesystem::is_symlink(d.file("ABC.EXP")));
+    else EXPECT_EQ(test::read_file(d.file("ABC.EXP")), moved);
+    EXPECT_FALSE(test::exists(d.file("ABC.LCK")));
+  }
+}
+
+// After the exchange of names the old file is under the new file's former name until it is
+// removed. A run killed there, or one whose removal is refused (a full file system), leaves it
+// under a name the next run tells its own and removes, also after the backup has been restored
+// by hand; a refused removal is said to be one, and the run's changes are in.
+TEST(RunFiles, TheOldFileLeftByTheExchangeGoesWithTheNextRun) {
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const Call removal = find_call("unlink", ".new-", atom("FE"), true);
+  ASSERT_GT(removal.n, 0);
+  const std::regex LEFT(
+      R"( \*\*\* The changes are in ABC\.EXP; the old file is left as ABC\.EXP\.new-\d+ \(No space left on device\), which the next run removes \*\*\*\n)");
+  struct Case {
+    const char* what;
+    std::string fault;
+    bool restored;
+  } cases[] = {{"killed", "signal=SIGKILL", false},
+               {"killed, the backup then restored", "signal=SIGKILL", true},
+               {"the removal refused", "error=ENOSPC", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir d;
+    const std::string before = write_experiment(d);
+    auto r = run_traced({"-e", "trace=unlink", "-e", removal.inject(c.fault)}, atom("FE"), d.path());
+    if (c.fault == "error=ENOSPC") {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_TRUE(std::regex_search(r.out, LEFT)) << r.out;
+      EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
+    } else {
+      EXPECT_EQ(r.status, 128 + SIGKILL) << r.out;
+    }
+    for (const std::string& n : files_in(d.path())) {
+      if (n == "ABC.EXP" || n == "ABC.LCK" || n == "ABC.O01") continue;
+      EXPECT_EQ(n, "ABC.EXP.new-" + std::to_string(inode_of(d.file(n))));  // the old file, by its own number
+      EXPECT_EQ(inode_of(d.file(n)), inode_of(d.file("ABC.O01")));
+    }
+    EXPECT_EQ(files_in(d.path()).size(), c.fault == "error=ENOSPC" ? 3u : 4u);  // the old file's name is left
+    if (c.restored) std::filesystem::rename(d.file("ABC.O01"), d.file("ABC.EXP"));
+    auto next = test::run(test::bin("dovralt"), {"ABC"}, "X\n", d.path(), ENV);
+    EXPECT_EQ(next.status, 0) << next.out;
+    const std::vector<std::string> left = c.restored ? std::vector<std::string>{"ABC.EXP", "ABC.O01"}
+                                                     : std::vector<std::string>{"ABC.EXP", "ABC.O01", "ABC.O02"};
+    EXPECT_EQ(files_in(d.path()), left);
+    EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
+  }
+}
+
+// The close of a copied backup fails: the copy gets no number, and the run stops with the file as
+// it was.
+TEST(RunFiles, ABackupCopyWhoseCloseFailsGetsNoNumber) {
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const std::vector<std::string> no_links = {"-y", "-e", "inject=link,linkat:error=EPERM"};
+  const Call close = find_call("link,linkat,close", ".new-", atom("FE"), true, no_links, "close");
+  ASSERT_GT(close.n, 0);
+  test::TempDir d;
+  const std::string before = write_experiment(d);
+  auto r = run_traced({"-e", "trace=link,linkat,close", "-e", "inject=link,linkat:error=EPERM", "-e",
+                       close.inject("error=EIO")},
+                      atom("FE"), d.path());
+  expect_untouched(r, " **** ERROR - Could not make the backup ABC.O01: Input/output error ****\n", d, before);
+}
+
+// What is under the name of the lock file and is no run's lock file (a run's is always empty) is
+// not taken over, and not removed: the run stops and touches nothing.
+TEST(RunFiles, ALockFileThatHoldsSomethingIsLeftAlone) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string&)> make;
+  } cases[] = {{"a file with data", [](const std::string& p) { test::write_file(p, "notes\n"); return true; }},
+               {"a pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir d;
+    const std::string before = write_experiment(d);
+    ASSERT_TRUE(c.make(d.file("ABC.LCK")));
+    auto r = test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV, 10);
+    expect_untouched(r,
+                     " *** ERROR - Experiment ABC cannot be locked: ABC.LCK is not an empty file, as a run's lock file"
+                     " is; it is left as it is ***\n",
+                     d, before, {"ABC.EXP", "ABC.LCK"});
+    struct stat st;
+    ASSERT_EQ(lstat(d.file("ABC.LCK").c_str(), &st), 0);
+    if (S_ISREG(st.st_mode)) EXPECT_EQ(test::read_file(d.file("ABC.LCK")), "notes\n");
   }
 }
 
@@ -971,7 +1156,8 @@ TEST(RunFiles, TheOwnerKeepsTheSetIdBits) {
       test::TempDir d;
       alices(d, ALICE, mode);
       const std::string before = test::read_file(d.file("ABC.EXP"));
-      std::vector<std::string> args = {"-o", "/dev/null", "-e", "trace=link", "-e", "inject=link:error=EPERM", SETPRIV};
+      std::vector<std::string> args = {"-o", "/dev/null", "-e", "trace=link,linkat", "-e", "inject=link,linkat:error=EPERM",
+                                       SETPRIV};
       const auto as_alice = as_user(ALICE, "", {"ABC"});
       args.insert(args.end(), as_alice.begin(), as_alice.end());
       auto r = copied ? test::run(STRACE, args, atom("FE"), d.path(), test::other_user_env())
@@ -1046,6 +1232,39 @@ TEST(RunFiles, LockFilesOfOtherUsers) {
     p.send(atom_answers("FE"));
     EXPECT_EQ(p.finish().status, 0);
   }
+}
+
+// The owner clears a set-id bit while the run waits at its question (after the run's first
+// write, which the system let clear it too): the run gives back only what its own writes cleared.
+TEST(RunFiles, ASetIdBitTheOwnerClearsStaysCleared) {
+  if (const std::string why = test::other_users_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  test::TempDir d;
+  alices(d, ALICE, 04755);
+  test::Process p(SETPRIV, as_user(ALICE, "", {"ABC"}), d.path(), test::other_user_env());
+  ASSERT_TRUE(at_phase_question(p)) << p.out();
+  EXPECT_EQ(mode_of(d.file("ABC.EXP")), 04755u);
+  ASSERT_EQ(chmod(d.file("ABC.EXP").c_str(), 0755), 0);
+  p.send(atom_answers("FE"));
+  EXPECT_EQ(p.finish().status, 0);
+  EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
+  EXPECT_EQ(mode_of(d.file("ABC.EXP")), 0755u);
+  EXPECT_EQ(mode_of(d.file("ABC.O01")), 04755u);
+}
+
+// A link to a device is refused before its lock file would be made beside the device (which an
+// ordinary user may not make there).
+TEST(RunFiles, ALinkToADeviceIsRefusedBeforeItsLock) {
+  if (const std::string why = test::other_users_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  test::TempDir d;
+  chown(d.path().c_str(), ALICE, ALICE);
+  std::filesystem::create_symlink("/dev/null", d.file("ABC.EXP"));
+  auto r = run_as(ALICE, "", "X\n", d.path());
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, " *** ERROR - File ABC.EXP is a device, not a regular file; it is left as it is ***\n"))
+      << r.out;
+  EXPECT_FALSE(has(r.out, "cannot be locked")) << r.out;
+  EXPECT_FALSE(test::exists("/dev/null.LCK"));
+  EXPECT_EQ(files_in(d.path()), std::vector<std::string>{"ABC.EXP"});
 }
 
 }  // namespace
