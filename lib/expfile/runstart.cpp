@@ -233,6 +233,9 @@ void STRTRN(std::string_view prgnam, std::string_view status, std::string_view d
     if (stat == "NEW" && !os_file_exists(file)) {
       unit_write(6, "(3A)", " Experiment - ", name, " - was not found in directory");
       unit_write(6, "(2A)", " ", dir.substr(0, static_cast<std::size_t>(ldir)));
+      // A typed name keeps its .EXP: the file meant is most likely the one without the second.
+      if (iasked != 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".EXP") == 0 && os_file_exists(name))
+        unit_write(6, "(5A)", " ", file, " was looked for; ", name, " is found by the answer " + name.substr(0, name.size() - 4));
       std::string answer(255, ' ');
       ASKSTR("Do you wish to create it (Y/<N>)?", 0, answer);
       if (!answered_yes(answer)) stop_error("Run terminated in STRTRN");

@@ -84,6 +84,23 @@ TEST(RunStart, TheNameGivenIsTheFileEdited) {
   }
 }
 
+// A typed name keeps its .EXP: when that file is missing and the one without the second .EXP is
+// there, a line says which file was looked for and which answer finds the other.
+TEST(RunStart, ATypedNameWithExpSaysWhichFileWasLookedFor) {
+  const std::string line = " NACL.EXP.EXP was looked for; NACL.EXP is found by the answer NACL\n";
+  for (bool there : {true, false}) {
+    SCOPED_TRACE(there ? "NACL.EXP there" : "no NACL.EXP");
+    test::TempDir d;
+    if (there) test::write_keyed(d.file("NACL.EXP"), experiment());
+    auto r = test::run(test::bin("dovralt"), {}, "nacl.exp\nN\n", d.path());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(has(r.out, " Experiment - NACL.EXP - was not found in directory\n " + d.path() + "\n" +
+                               (there ? line : std::string(" Do you wish"))))
+        << r.out;
+    EXPECT_EQ(files_in(d.path()), there ? std::vector<std::string>{"NACL.EXP"} : std::vector<std::string>{});
+  }
+}
+
 // ---- a new experiment ----
 
 TEST(RunStart, ANewExperimentKilledAtItsTitleLeavesNothingUnderTheName) {
