@@ -264,11 +264,10 @@ int os_copy_fd(int in, const std::string& to, const std::string& stem) {
   // Unnamed until it is whole and its close has been checked: a copy cut short never has the name.
   int out = os_create_unnamed(os_dir_of(to), 0600);
   if (out >= 0) {
-    int err = fill_copy(in, out, like);
-    // Named through a second open of it, so that the close of the one written comes first.
-    int named = -1;
-    if (err == 0 && (named = ::open(("/proc/self/fd/" + std::to_string(out)).c_str(), O_RDONLY | O_CLOEXEC)) < 0)
-      err = errno;
+    // Named through a second open of it (made while its mode lets its owner read it), so that the
+    // close of the one written comes first.
+    const int named = ::open(("/proc/self/fd/" + std::to_string(out)).c_str(), O_RDONLY | O_CLOEXEC);
+    int err = named < 0 ? errno : fill_copy(in, out, like);
     if (::close(out) != 0 && err == 0) err = errno;
     if (err == 0) err = os_name_file(named, to);
     os_close(named);

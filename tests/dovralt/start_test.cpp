@@ -250,6 +250,27 @@ TEST(RunStart, EverySignalThatWouldEndTheRunRestoresTheFile) {
   }
 }
 
+// Signals 32 and 33, below SIGRTMIN, belong to the C library, which lets no program handle them:
+// they end a run outright, as SIGKILL does, and leave the file whole as it is at that moment,
+// beside its backup and the lock file; the next run is not held up by them.
+TEST(RunStart, TheCLibrarysSignalsEndARunOutright) {
+  for (int sig : {32, 33}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    test::TempDir d;
+    test::write_keyed(d.file("ABC.EXP"), experiment());
+    const std::string before = test::read_file(d.file("ABC.EXP"));
+    test::Process p(test::bin("dovralt"), {"ABC"}, d.path());
+    ASSERT_TRUE(p.wait_for(PROMPT)) << p.out();
+    p.signal(sig);
+    auto r = p.finish();
+    EXPECT_EQ(r.status, 128 + sig) << r.out;
+    EXPECT_EQ(test::keyed_value(test::read_keyed(d.file("ABC.EXP")), "    HSTRY  1").substr(37, 6), "Bombed");
+    EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
+    EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.LCK", "ABC.O01"}));
+    EXPECT_EQ(test::run(test::bin("dovralt"), {"ABC"}, "X\n", d.path()).status, 0);
+  }
+}
+
 // A write past the file size limit: with SIGXFSZ ignored it fails and is said to; at its
 // default the signal ends the run as any other does.
 TEST(RunStart, AFileSizeLimitWithSigxfszIgnoredOrNot) {
