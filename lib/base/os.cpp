@@ -228,7 +228,12 @@ int os_take_attributes(int fd, const OsFileInfo& want) {
 
 int os_give_mode(int fd, int mode) {
   struct stat have;
-  if (fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0 || fstat(fd, &have) != 0) return errno;
+  if (fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) {
+    // A file system that keeps no modes (FAT through FUSE) gives every file the same one.
+    const int err = errno;
+    return fstat(fd, &have) == 0 && static_cast<int>(have.st_mode & 07777) == (mode & 07777) ? 0 : err;
+  }
+  if (fstat(fd, &have) != 0) return errno;
   // The system may drop a setgid bit it does not allow without a word.
   return static_cast<int>(have.st_mode & 07777) == (mode & 07777) ? 0 : EPERM;
 }

@@ -1074,6 +1074,22 @@ TEST(RunFiles, AModeThatCannotBeGivenStopsTheRun) {
   EXPECT_EQ(mode_of(d.file("ABC.EXP")), 0664u);
 }
 
+// A file system that keeps no modes (chmod not implemented, as FAT through FUSE) gives the new
+// file the mode every file there has: the run goes on.
+TEST(RunFiles, AFileSystemWithoutModesKeepsTheMode) {
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  test::TempDir d;
+  const std::string before = write_experiment(d);
+  chmod(d.file("ABC.EXP").c_str(), 0600);
+  auto r = test::run(STRACE, {"-o", "/dev/null", "-e", "trace=fchmod", "-e", "inject=fchmod:error=ENOSYS",
+                              test::bin("dovralt"), "ABC"},
+                     atom("FE"), d.path(), ENV);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
+  EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
+  EXPECT_EQ(mode_of(d.file("ABC.EXP")), 0600u);
+}
+
 // ---- other users (the test runs as root and starts the program under other ids) ----
 
 constexpr unsigned ALICE = 47101, BOB = 47102, TEAM = 47200, OUTSIDERS = 47300;
