@@ -7,14 +7,15 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "programs/tanquil/fit/peakfit.h"
 #include "programs/tanquil/profiles/profiles.h"
+#include "tests/support/support.h"
 #include "tests/support/terminal.h"
 
 namespace vorn {
@@ -77,8 +78,8 @@ struct Fit {
                  bref, npeak, 1, par, flag, esd, ierr);
   }
   // With the instrument shapes: a constant-wavelength pseudo-Voigt (pos, int, asy, sig, gam).
-  void run_pv(Pattern& pat, int npeak, int nbkg) {
-    refine_peaks(CALCPROF, "PNCR", 0.0f, 0.0f, 0.0f, 0.0f, pat.n, pat.x, pat.y, pat.w, pat.yc, nbkg, bkg, bkgesd, 'Y',
+  void run_pv(Pattern& pat, int npeak, int nbkg, std::string_view htype = "PNCR") {
+    refine_peaks(CALCPROF, htype, 0.0f, 0.0f, 0.0f, 0.0f, pat.n, pat.x, pat.y, pat.w, pat.yc, nbkg, bkg, bkgesd, 'Y',
                  npeak, 2, par, flag, esd, ierr);
   }
   // The weighted residual over the degrees of freedom, from the calculated pattern.
@@ -90,9 +91,10 @@ struct Fit {
 };
 
 // A pseudo-Voigt pattern on a flat background with a fixed ripple of counting size, weighted
-// by the counts. Each peak: pos, int, sig, gam (hundredths of a degree). With a seed, the
-// ripple is counting noise instead: normal deviates of the counts' size from that seed.
-Pattern pv_pattern(int n, float x0, float step, std::initializer_list<std::array<float, 4>> peaks,
+// by the counts. Each peak: pos, int, sig, gam (hundredths of a degree) and, when given, asy.
+// With a seed, the ripple is counting noise instead: normal deviates of the counts' size from
+// that seed.
+Pattern pv_pattern(int n, float x0, float step, std::initializer_list<std::array<float, 5>> peaks,
                    std::uint64_t seed = 0) {
   Pattern pat(n, x0, step);
   const bool noisy = seed != 0;
@@ -103,7 +105,7 @@ Pattern pv_pattern(int n, float x0, float step, std::initializer_list<std::array
   for (int i = 1; i <= n; ++i) {
     float y = 20.0f;
     for (const auto& pk : peaks) {
-      float par[10] = {pk[0], pk[1], 0.0f, pk[2], pk[3], 0, 0, 0, 0, 0}, prof = 0.0f, d[10];
+      float par[10] = {pk[0], pk[1], pk[4], pk[2], pk[3], 0, 0, 0, 0, 0}, prof = 0.0f, d[10];
       CALCPROF("PNCR", 100.0f * pat.x[i], 2, par, pat.x[i] - pk[0], prof, d);
       y += pk[1] * prof;
     }
@@ -384,17 +386,13 @@ TEST_F(RefineCore, WidthAtItsBoundLeavesItOnlyForTheAllowedSide) {
 }
 
 // The intensity starts far too small, so that the first shifts throw the position out of a
-// range of one degree: the position is kept while the intensity grows, or the shifts are
-// scaled down until the peak stays in the range, whichever does better, and the fit goes on to
-// the peak. A new peak's intensity of 1 is the hard case: scaled shifts alone leave it at an end.
+// range of one degree: the cycle takes a shorter damped step instead, and the fit goes on to
+// the peak. A new peak's intensity of 1 is the hard case.
 TEST_F(RefineCore, FarOffStartReachesThePeak) {
   const struct {
     float intensity, offset;
-    const char* step;  // what the first shifts out of the range become
-  } starts[] = {{100.0f, 0.02f, "its position kept"}, {50.0f, 0.05f, "its position kept"},
-                {100.0f, -0.03f, "its position kept"}, {1000.0f, 0.45f, "scaled by 0."},
-                {1.0f, 0.02f, "its position kept"},   {1.0f, -0.2f, "its position kept"},
-                {1.0f, 0.3f, "its position kept"}};
+  } starts[] = {{100.0f, 0.02f}, {50.0f, 0.05f}, {100.0f, -0.03f}, {1000.0f, 0.45f},
+                {1.0f, 0.02f},   {1.0f, -0.2f},  {1.0f, 0.3f}};
   for (const auto& c : starts) {
     SCOPED_TRACE(testing::Message() << c.intensity << " " << c.offset);
     Pattern pat = pv_pattern(101, 28.0f, 0.01f, {{28.44f, 5000.0f, 60.0f, 8.0f}});
@@ -405,10 +403,7 @@ TEST_F(RefineCore, FarOffStartReachesThePeak) {
     f.run_pv(pat, 1, 1);
     const std::string s = take_screen();
     ASSERT_EQ(f.ierr, 0) << s;
-    const std::string out = "\n Shifts took peak  1 out of the fitted range - ";
-    const std::size_t first = s.find(out);
-    ASSERT_NE(first, std::string::npos) << s;
-    EXPECT_EQ(s.compare(first + out.size(), std::strlen(c.step), c.step), 0) << s;
+    EXPECT_NE(s.find("\n Shifts took peak  1 out of the fitted range\n"), std::string::npos) << s;
     EXPECT_EQ(s.find("improved the fit"), std::string::npos) << s;
     EXPECT_NEAR(f.par[1][1], 28.44f, 3.0f * f.esd[1][1]) << s;
     EXPECT_NEAR(f.par[1][2], 5000.0f, 3.0f * f.esd[1][2]) << s;
@@ -526,6 +521,158 @@ TEST(PreparedShape, GivesExactlyWhatCalcprofGives) {
       for (int k = 0; k < 10; ++k) EXPECT_EQ(dr[i][k], d2[k]) << i << " " << k;
     }
     for (int k = 0; k < 10; ++k) EXPECT_EQ(prepared[k], direct[k]) << k;  // the same floors
+  }
+}
+
+// What an independent bounded least-squares fit (lsq_check.py beside this file, scipy's
+// least_squares over its own writing of the pseudo-Voigt) makes of an end point: the weighted
+// sums of squares there and at its own end, and the refined variables in the refinement's order.
+struct Independent {
+  std::string why_not;  // why it could not run; "" when it ran
+  double start = 0.0, end = 0.0;
+  std::vector<std::string> names;
+  std::vector<double> from, to;
+};
+Independent independent_fit(const Pattern& pat, const Fit& f, int npeak, int nbkg) {
+  Independent r;
+  const std::string python = "/usr/bin/python3";
+  if (!test::exists(python) || test::run(python, {"-c", "import numpy, scipy.optimize"}, "").status != 0) {
+    r.why_not = "no scipy for /usr/bin/python3 (Debian's python3-scipy)";
+    return r;
+  }
+  test::TempDir dir;
+  std::string text = "points " + std::to_string(pat.n) + "\n";
+  char line[200];
+  for (int i = 1; i <= pat.n; ++i) {
+    std::snprintf(line, sizeof line, "%.9g %.9g %.9g\n", pat.x[i], pat.y[i], pat.w[i]);
+    text += line;
+  }
+  text += "background " + std::to_string(nbkg) + " Y\n";
+  for (int j = 1; j <= nbkg; ++j) {
+    std::snprintf(line, sizeof line, "%.9g\n", f.bkg[j]);
+    text += line;
+  }
+  text += "peaks " + std::to_string(npeak) + "\n";
+  for (int p = 1; p <= npeak; ++p) {
+    std::snprintf(line, sizeof line, "%.9g %.9g %.9g %.9g %.9g %.5s\n", f.par[p][1], f.par[p][2], f.par[p][3],
+                  f.par[p][4], f.par[p][5], f.flag[p].c_str());
+    text += line;
+  }
+  test::write_file(dir.file("fit.txt"), text);
+  const test::RunResult run =
+      test::run(python, {std::string(VORN_TEST_SOURCE_DIR) + "/tests/peakfit/lsq_check.py", dir.file("fit.txt")}, "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string& l : test::lines(run.out)) {
+    std::istringstream in(l);
+    std::string what, name;
+    in >> what;
+    if (what == "start") in >> r.start;
+    if (what == "end") in >> r.end;
+    if (what != "var") continue;
+    double a = 0.0, b = 0.0;
+    in >> name >> a >> b;
+    r.names.push_back(name);
+    r.from.push_back(a);
+    r.to.push_back(b);
+  }
+  return r;
+}
+
+// The end point is a least-squares minimum: the independent fit, of the same model (its sum at
+// the end point is TANQUIL's own), lowers the weighted sum of squares by at most 0.1 % and
+// moves no refined parameter by more than half its esd.
+void expect_minimum(const Pattern& pat, const Fit& f, int npeak, int nbkg) {
+  const Independent ind = independent_fit(pat, f, npeak, nbkg);
+  if (!ind.why_not.empty()) GTEST_SKIP() << ind.why_not;
+  double wd2 = 0.0;
+  for (int i = 1; i <= pat.n; ++i) wd2 += pat.w[i] * (pat.y[i] - pat.yc[i]) * (pat.y[i] - pat.yc[i]);
+  EXPECT_NEAR(ind.start, wd2, 1e-4 * wd2);
+  EXPECT_GE(ind.end, 0.999 * ind.start) << "the minimum's sum is lower by " << 1.0 - ind.end / ind.start;
+  std::vector<float> esd;
+  for (int j = 1; j <= nbkg; ++j) esd.push_back(f.bkgesd[j]);
+  for (int p = 1; p <= npeak; ++p)
+    for (int k = 1; k <= 5; ++k)
+      if (f.flag[p][static_cast<std::size_t>(k - 1)] == 'Y') esd.push_back(f.esd[p][k]);
+  ASSERT_EQ(ind.to.size(), esd.size());
+  // A width held at its bound (esd 0) stays within the shapes' floor of it.
+  for (std::size_t v = 0; v < esd.size(); ++v)
+    EXPECT_LE(std::fabs(ind.to[v] - ind.from[v]), esd[v] > 0.0f ? 0.5 * esd[v] : 1e-6)
+        << ind.names[v] << " " << ind.from[v] << " -> " << ind.to[v] << ", esd " << esd[v];
+}
+
+class RefineToMinimum : public RefineCore {
+ protected:
+  // A range fitted as a user fits it: background and intensities for 3 cycles, then with the
+  // flags given (positions, intensities and widths) 20 cycles and 20 again. The screen of the
+  // last two.
+  std::string fit_as_a_user(Pattern& pat, Fit& f, int npeak, const char* flags, std::string_view htype) {
+    for (int p = 1; p <= npeak; ++p) f.flag[p] = "NYNNNNNNNN";
+    type("3\n20\n20\n");
+    f.run_pv(pat, npeak, 1, htype);
+    EXPECT_EQ(f.ierr, 0);
+    take_screen();
+    for (int p = 1; p <= npeak; ++p) f.flag[p] = flags;
+    f.run_pv(pat, npeak, 1, htype);
+    EXPECT_EQ(f.ierr, 0);
+    f.run_pv(pat, npeak, 1, htype);
+    return take_screen();
+  }
+};
+
+// An asymmetric neutron peak (asy 41 hundredths of a degree, FWHM 0.37 degrees) started a
+// quarter of its FWHM off with the small asy of an instrument file: the first shifts, nearly
+// singular along asy and the position, throw the peak out of the range or drive asy to 0; the
+// cycle's shorter steps must bring both to a minimum.
+TEST_F(RefineToMinimum, AsymmetricPeakStartedAQuarterWidthOff) {
+  for (const float offset : {0.0925f, -0.0925f}) {
+    SCOPED_TRACE(offset);
+    Pattern pat = pv_pattern(301, 28.5f, 0.01f, {{30.0f, 20000.0f, 200.0f, 6.0f, 41.0f}}, 11);
+    Fit f;
+    f.pv(1, 30.0f + offset, 1.0f, 200.0f, 6.0f, "");
+    f.par[1][3] = 3.0f;
+    f.bkg[1] = 15.0f;
+    const std::string s = fit_as_a_user(pat, f, 1, "YYYYYNNNNN", "PNCR");
+    EXPECT_EQ(s.find("improved the fit"), std::string::npos) << s;
+    EXPECT_LT(f.esd[1][1], 0.01f);  // the position refined, not left where the start put it
+    expect_minimum(pat, f, 1, 1);
+  }
+}
+
+// An X-ray peak whose sig (minimum near 5.5 square hundredths of a degree, esd 1.2) the first
+// shift takes from 15.9 past 0: it halves, and the fit brings it back to its minimum instead
+// of holding it at 0.
+TEST_F(RefineToMinimum, WidthOvershootingPastZeroComesBack) {
+  Pattern pat = pv_pattern(201, 29.0f, 0.01f, {{30.0f, 3000.0f, 3.0f, 5.0f}}, 13);
+  Fit f;
+  f.pv(1, 29.97f, 1.0f, 15.9f, 3.0f, "");
+  f.bkg[1] = 15.0f;
+  const std::string s = fit_as_a_user(pat, f, 1, "YYNYYNNNNN", "PXCR");
+  EXPECT_EQ(s.find("held at its bound"), std::string::npos) << s;
+  EXPECT_EQ(s.find("improved the fit"), std::string::npos) << s;
+  EXPECT_GT(f.par[1][4], 0.0f);
+  EXPECT_GT(f.esd[1][4], 0.0f);
+  expect_minimum(pat, f, 1, 1);
+}
+
+// Two X-ray peaks 0.75 degrees apart, every width of both free, from starts off in position
+// and widths.
+TEST_F(RefineToMinimum, ClosePairWithEveryWidthFree) {
+  const struct {
+    float sig, gam, sig0, gam0;
+  } pairs[] = {{100.0f, 8.0f, 120.0f, 6.4f}, {400.0f, 10.0f, 480.0f, 8.0f}};
+  for (const auto& c : pairs) {
+    SCOPED_TRACE(c.sig);
+    Pattern pat = pv_pattern(251, 29.2f, 0.01f,
+                             {{30.0f, 10000.0f, c.sig, c.gam, 10.0f}, {30.75f, 6000.0f, c.sig, c.gam, 10.0f}}, 17);
+    Fit f;
+    for (int p = 1; p <= 2; ++p) {
+      f.pv(p, 29.28f + 0.75f * static_cast<float>(p), 1.0f, c.sig0, c.gam0, "");
+      f.par[p][3] = 3.0f;
+    }
+    f.bkg[1] = 15.0f;
+    const std::string s = fit_as_a_user(pat, f, 2, "YYYYYNNNNN", "PXCR");
+    EXPECT_EQ(s.find("improved the fit"), std::string::npos) << s;
+    expect_minimum(pat, f, 2, 1);
   }
 }
 

@@ -220,7 +220,7 @@ void say_held(const Bank& b, int p) {
   if (!lay) return;
   const int n = std::min(lay->npar, static_cast<int>(fs.PFLAG[p].size()));
   for (int k = 3; k <= n; ++k)
-    if (fs.PFLAG[p][static_cast<std::size_t>(k - 1)] == 'Y' && fs.PAR[p][k] == 0.0f)
+    if (fs.PFLAG[p][static_cast<std::size_t>(k - 1)] == 'Y' && held_at_bound(k, fs.PAR[p][k]))
       say(std::string(" ") + lay->names[k - 1] + " held at its bound");
 }
 

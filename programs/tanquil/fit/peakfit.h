@@ -61,7 +61,7 @@ using ProfileFn = bool (*)(std::string_view HTYPE, float XP, int PTYPE, float* P
 // that drops a variable, meets a profile type without a shape, or cannot lower the weighted
 // residual in its first cycle ends with IERR = 1 and PAR, BKG, BKGESD and ESD as they came. One
 // that drops a variable in a later cycle keeps what the cycle before left, with IERR = 0. A
-// flagged width at 0 is held at that bound (esd 0) while the fit would take it below.
+// flagged width at 0 is held at that bound (esd 0) until a trial step off it lowers the residual.
 void REFPKS(std::string_view HTYPE, float WAVE1, float WAVE2, float KRATIO, float ZERO, int NPTS,
             const Array1<float>& XF, const Array1<float>& YF, const Array1<float>& WF, Array1<float>& YC,
             int NBKG, BkgTerms& BKG, BkgTerms& BKGESD, char BREF, int NPEAK, int PTYPE, PeakTable& PAR,
@@ -85,6 +85,9 @@ void peakfit_reset();
 
 // Damping factor of a cycle: 2 CHISQ^(-1/4) within 0.1..0.9 (0.1 when it cannot be computed).
 float peak_damping(float CHISQ);
+// Whether a flagged peak parameter is held at its bound by the refinement: a width (a shape
+// parameter, place 3 on) at 0.
+inline bool held_at_bound(int k, float value) { return k >= 3 && value == 0.0f; }
 // A damped shift applied to a peak parameter: a positive value at most halves, and nothing
 // becomes negative.
 float shifted_peak_value(float value, float shift);

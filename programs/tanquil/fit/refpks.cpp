@@ -1,15 +1,16 @@
 // Full-matrix weighted least squares of the peak list and the background polynomial: each cycle
 // computes the pattern and its derivatives once per point and peak, sums the normal equations
-// in double precision (so that an exact dependence between variables shows at once), solves
-// them with the scaled normal-matrix routines and applies damped shifts that keep every peak
-// parameter from going negative. A width that a shift would take to 0 or below goes onto its
-// bound and is held there, the others solved without it, until the fit would move it back; a
-// position or intensity at most halves. Shifts that raise the weighted residual are halved,
-// shifts that take a peak out of the fitted range are scaled down until it stays in it, or
-// that peak's position is kept and the others solved without it, whichever does better. A
-// refinement that fails, or cannot lower the residual, in its first cycle leaves everything as
-// it was; one that fails later keeps its last cycle. A pass sums the points in blocks, each
-// block apart and then added to the totals in block order.
+// in double precision (so that an exact dependence between variables shows at once) and
+// solves them with the scaled normal-matrix routines. The step rule of a cycle: its damped
+// shifts first; while a try raises the weighted residual or takes a peak out of the fitted
+// range, the next try is Marquardt's (lambda on the scaled matrix's diagonal, raised per try,
+// lowered after a step taken), until one lowers the residual; only when none does is the fit
+// at its minimum. In every try a parameter that would go to 0 or below at most halves, the
+// others solved for it; a width whose fit has converged onto 0 goes exactly there and is held,
+// and each cycle's first try puts it one esd off its bound, which frees it when that step is
+// taken. The esds come from the undamped inverse. A refinement that fails, or cannot lower the
+// residual, in its first cycle leaves everything as it was; one that fails later keeps its last
+// cycle. A pass sums the points in blocks, each block apart and then added in block order.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -31,8 +32,10 @@ namespace {
 
 constexpr int BLOCK = 256;   // points summed apart before joining the totals, in this order
 constexpr int CHUNK = 64;    // points whose profiles are computed together, peak by peak
-constexpr int HALVINGS = 4;  // smaller shifts tried when a cycle's shifts raise the residual
-constexpr int RANGE_HALVINGS = 24;  // halvings that may keep a peak in the range (to 6E-08)
+constexpr int MARQUARDT_TRIES = 14;    // damped steps a cycle may try after its shifts
+constexpr int HALVINGS = 4;            // halvings of converged shifts that rounding raised
+constexpr double LAMBDA_FIRST = 1e-3;  // Marquardt's lambda at first and at its lowest
+constexpr double LAMBDA_STEP = 4.0;    // its factor up after a failed try, down after a step taken
 
 // A refined peak parameter: place k of peak p is variable v (0-based).
 struct PeakVar {
@@ -348,19 +351,21 @@ struct PeakValues {
 // A weighted residual no larger than another beyond its rounding.
 bool no_worse(double wd2, double than, double wy2) { return wd2 <= than * (1.0 + 1e-6) + 1e-12 * wy2; }
 
-// Widths at their bound (0) are held there: they take no part in the cycle's solution. A
-// position or intensity is not (a peak of no intensity has no position to refine).
-std::vector<char> held_at_bound(const Problem& q, const PeakTable& PAR) {
-  const PeakValues pv(q, PAR);
-  std::vector<char> held(pv.width.size());
-  for (std::size_t v = 0; v < held.size(); ++v) held[v] = pv.width[v] && pv.value[v] == 0.0f;
+// The variables held at their bound: they take no part in the cycle's solution.
+std::vector<char> held_variables(const Problem& q, const PeakTable& PAR) {
+  std::vector<char> held(static_cast<std::size_t>(q.NV));
+  for (int p = 1; p <= q.NPEAK; ++p)
+    for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)])
+      held[static_cast<std::size_t>(pv.v)] = held_at_bound(pv.k, PAR[p][pv.k]);
   return held;
 }
 
-// Solves the normal equations of the variables not held: inv gets the inverse (zero rows and
-// columns for the held ones) and the solution in B (0 for them). False, after naming them in
-// the numbering of all variables, when variables had to be dropped.
-bool solve_free(const Problem& q, const Normal& nm, const std::vector<char>& held, Normal& inv) {
+// Solves the normal equations of the variables not held, scaled to a unit diagonal and with
+// lambda added to it (Marquardt's damping; 0 for none): inv gets the inverse (zero rows and
+// columns for the held ones) and the solution in B (0 for them). False when variables had to
+// be dropped (which the damping of a positive lambda rules out); an undamped solution names
+// them first, in the numbering of all variables.
+bool solve_free(const Problem& q, const Normal& nm, const std::vector<char>& held, double lambda, Normal& inv) {
   const std::size_t nv = static_cast<std::size_t>(q.NV);
   std::vector<std::size_t> F;
   for (std::size_t v = 0; v < nv; ++v)
@@ -382,10 +387,12 @@ bool solve_free(const Problem& q, const Normal& nm, const std::vector<char>& hel
   if (n > 0) {
     double DLOG = 0.0;
     SCALNM(n, 0, 1.0, red.A.data(), red.B.data(), S.data());
+    for (std::size_t a = 0; a < m; ++a) red.A[static_cast<std::size_t>(red.rowbase[a]) + a] += lambda;
     SOLVNM(n, red.A.data(), red.B.data(), DLOG, IPIV.data(), 1, W.data(), 0);
     UNSCLNM(n, 0, 1.0, S.data(), red.A.data(), red.B.data());
   }
   if (n > 0 && IPIV[0] > 0) {
+    if (lambda > 0.0) return false;
     // Replay the row interchanges to name the variables that were dropped.
     std::vector<int> LIST(m);
     for (std::size_t j = 0; j < m; ++j) LIST[j] = static_cast<int>(j) + 1;
@@ -411,80 +418,6 @@ bool solve_free(const Problem& q, const Normal& nm, const std::vector<char>& hel
     }
   }
   return true;
-}
-
-// Frees the held variables that the fit would move into the allowed side: at the solution of
-// the others, the residual falls as they rise, by more than its rounding.
-bool release_held(const Normal& nm, const Normal& inv, double wd2, std::vector<char>& held) {
-  const std::vector<char> was = held;
-  bool any = false;
-  for (std::size_t j = 0; j < held.size(); ++j) {
-    if (!was[j]) continue;
-    double g = nm.B[j];
-    for (std::size_t l = 0; l < held.size(); ++l)
-      if (!was[l]) g -= nm.at(j, l) * inv.B[l];
-    if (g > 0.0 && g * g > 1e-6 * wd2 * nm.diag(j)) {
-      held[j] = 0;
-      any = true;
-    }
-  }
-  return any;
-}
-
-// The damped shifts of a cycle, DAMP times the solution, with the variables `cut` held at the
-// shift their bound allows and the others solved for them: for the inverse M of the normal
-// matrix, s_free += M(free, cut) M(cut, cut)^-1 (c - s_cut). A width goes onto its bound (a
-// shift of minus its value); a position or intensity that a shift would take to 0 or below at
-// most halves (shifted_peak_value). Variables whose shift then takes them to 0 or below join
-// the cut ones; held ones keep no shift. Returns the cut variables.
-std::vector<int> bounded_shifts(const Problem& q, const PeakTable& PAR, const Normal& inv, double DAMP,
-                                const std::vector<char>& held, std::vector<int> cut, std::vector<double>& shift) {
-  const std::size_t nv = static_cast<std::size_t>(q.NV);
-  const PeakValues pv(q, PAR);
-  std::vector<double> full(nv);
-  for (std::size_t v = 0; v < nv; ++v) full[v] = DAMP * inv.B[v];
-  shift = full;
-  std::vector<char> is_cut(nv, 0);
-  std::vector<double> target;  // the shift each cut variable keeps
-  auto allowed = [&](std::size_t v) {
-    const float value = pv.value[v];
-    return pv.width[v] ? -static_cast<double>(value)
-                       : static_cast<double>(shifted_peak_value(value, static_cast<float>(shift[v]))) -
-                             static_cast<double>(value);
-  };
-  for (int v : cut) {
-    is_cut[static_cast<std::size_t>(v)] = 1;
-    target.push_back(allowed(static_cast<std::size_t>(v)));
-  }
-  for (;;) {
-    const std::size_t n = cut.size();
-    if (n > 0) {
-      std::vector<double> M(n * n), r(n);
-      for (std::size_t a = 0; a < n; ++a) {
-        const std::size_t va = static_cast<std::size_t>(cut[a]);
-        r[a] = target[a] - full[va];
-        for (std::size_t b = 0; b < n; ++b) M[a * n + b] = inv.at(va, static_cast<std::size_t>(cut[b]));
-      }
-      solve_dense(M, r, n);
-      for (std::size_t v = 0; v < nv; ++v) {
-        if (is_cut[v]) continue;
-        double s = full[v];
-        for (std::size_t a = 0; a < n; ++a) s += inv.at(v, static_cast<std::size_t>(cut[a])) * r[a];
-        shift[v] = s;
-      }
-      for (std::size_t a = 0; a < n; ++a) shift[static_cast<std::size_t>(cut[a])] = target[a];
-    }
-    bool more = false;
-    for (std::size_t v = 0; v < nv; ++v)
-      if (pv.peak[v] && !held[v] && !is_cut[v] && !(pv.value[v] + static_cast<float>(shift[v]) > 0.0f)) {
-        is_cut[v] = 1;
-        cut.push_back(static_cast<int>(v));
-        target.push_back(allowed(v));
-        more = true;
-      }
-    if (!more) break;
-  }
-  return cut;
 }
 
 // The esds of a cycle, SIGFAC sqrt(M(v, v)) for the inverse M; with the variables `fixed` at
@@ -514,6 +447,109 @@ std::vector<float> cycle_esds(const Problem& q, const Normal& inv, float SIGFAC,
   return E;
 }
 
+// The step that tries each held width off its bound: one esd out (the esd it would have with
+// the others free, from the normal matrix nm at the bound and the inverse inv of the others),
+// and the others moved as the normal equations say they follow it. Zero for a width that
+// cannot be told apart from the others there (an asymmetry of 0 is a shift of the position).
+std::vector<double> off_bound(const Normal& nm, const Normal& inv, const std::vector<char>& held, float SIGFAC) {
+  const std::size_t nv = held.size();
+  std::vector<double> step(nv, 0.0);
+  for (std::size_t h = 0; h < nv; ++h) {
+    if (!held[h] || !(nm.diag(h) > 0.0)) continue;
+    std::vector<double> follow(nv, 0.0);  // inv(free, free) A(free, h)
+    double schur = nm.diag(h);
+    for (std::size_t v = 0; v < nv; ++v) {
+      if (held[v]) continue;
+      for (std::size_t l = 0; l < nv; ++l)
+        if (!held[l]) follow[v] += inv.at(v, l) * nm.at(l, h);
+      schur -= nm.at(h, v) * follow[v];
+    }
+    if (!(schur > 1e-6 * nm.diag(h))) continue;
+    const double delta = static_cast<double>(SIGFAC) / std::sqrt(schur);
+    step[h] = delta;
+    for (std::size_t v = 0; v < nv; ++v) step[v] -= follow[v] * delta;
+  }
+  return step;
+}
+
+// The shifts of a try, base plus the solution in inv times f, kept on the allowed side: a
+// variable that they would take to 0 or below keeps the shift its bound allows and the others
+// are solved for it, s_free += M(free, cut) M(cut, cut)^-1 (c - s_cut) for the inverse M. A
+// position, intensity or width at most halves (shifted_peak_value). When the fit has converged
+// onto a width's bound (the others' shifts all under a twentieth of their esds E, and the
+// width within a twentieth of its esd of the bound) the width goes onto it instead. Held
+// variables keep their base shift. Returns the widths put onto their bound.
+std::vector<int> bounded_shifts(const Problem& q, const PeakTable& PAR, const Normal& inv, double f,
+                                const std::vector<double>& base, const std::vector<float>& E,
+                                const std::vector<char>& held, bool may_converge, std::vector<double>& shift) {
+  const std::size_t nv = static_cast<std::size_t>(q.NV);
+  const PeakValues pv(q, PAR);
+  std::vector<double> full(nv);
+  for (std::size_t v = 0; v < nv; ++v) full[v] = base[v] + (held[v] ? 0.0 : f * inv.B[v]);
+  shift = full;
+  std::vector<int> cut, onto;
+  std::vector<double> target;  // the shift each cut variable keeps
+  auto small = [&](std::size_t v, double d) { return std::fabs(d) < 0.05 * static_cast<double>(E[v]); };
+  auto solve_cut = [&] {
+    const std::size_t n = cut.size();
+    std::vector<double> M(n * n), r(n);
+    for (std::size_t a = 0; a < n; ++a) {
+      const std::size_t va = static_cast<std::size_t>(cut[a]);
+      r[a] = target[a] - full[va];
+      for (std::size_t b = 0; b < n; ++b) M[a * n + b] = inv.at(va, static_cast<std::size_t>(cut[b]));
+    }
+    solve_dense(M, r, n);
+    for (std::size_t v = 0; v < nv; ++v) {
+      if (held[v]) continue;
+      double s = full[v];
+      for (std::size_t a = 0; a < n; ++a) s += inv.at(v, static_cast<std::size_t>(cut[a])) * r[a];
+      shift[v] = s;
+    }
+    for (std::size_t a = 0; a < n; ++a) shift[static_cast<std::size_t>(cut[a])] = target[a];
+  };
+  for (bool more = true; more;) {
+    more = false;
+    for (std::size_t v = 0; v < nv; ++v) {
+      if (!pv.peak[v] || held[v] || pv.value[v] + static_cast<float>(shift[v]) > 0.0f ||
+          std::find(cut.begin(), cut.end(), static_cast<int>(v)) != cut.end())
+        continue;
+      cut.push_back(static_cast<int>(v));
+      target.push_back(static_cast<double>(shifted_peak_value(pv.value[v], static_cast<float>(shift[v]))) -
+                       static_cast<double>(pv.value[v]));
+      more = true;
+    }
+    if (more) solve_cut();
+  }
+  bool converged = may_converge;
+  for (std::size_t v = 0; v < nv; ++v)
+    if (!held[v] && std::find(cut.begin(), cut.end(), static_cast<int>(v)) == cut.end() && !small(v, shift[v]))
+      converged = false;
+  if (!converged) return onto;
+  for (std::size_t a = 0; a < cut.size(); ++a) {
+    const std::size_t v = static_cast<std::size_t>(cut[a]);
+    if (!pv.width[v] || !small(v, pv.value[v])) continue;
+    onto.push_back(cut[a]);
+    target[a] = -static_cast<double>(pv.value[v]);
+  }
+  if (!onto.empty()) solve_cut();
+  return onto;
+}
+
+// The parameters after the shifts; the widths `onto` their bound go exactly onto it.
+void apply_shifts(const Problem& q, const std::vector<double>& shift, const std::vector<int>& onto, PeakTable& PAR,
+                  BkgTerms& BKG) {
+  if (q.refbkg)
+    for (int j = 1; j <= q.NBKG; ++j) BKG[j] += static_cast<float>(shift[static_cast<std::size_t>(j - 1)]);
+  for (int p = 1; p <= q.NPEAK; ++p)
+    for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)]) {
+      float& value = PAR[p][pv.k];
+      if (std::find(onto.begin(), onto.end(), pv.v) != onto.end())
+        value = 0.0f;
+      else
+        value = shifted_peak_value(value, static_cast<float>(shift[static_cast<std::size_t>(pv.v)]));
+    }
+}
+
 // The first peak whose position lay within the fitted points and lies outside them after the
 // shifts; 0 when none.
 int peak_leaving_range(const Problem& q, const PeakTable& before, const PeakTable& after) {
@@ -523,35 +559,6 @@ int peak_leaving_range(const Problem& q, const PeakTable& before, const PeakTabl
   for (int p = 1; p <= q.NPEAK; ++p)
     if (inside(before[p][1]) && !inside(after[p][1])) return p;
   return 0;
-}
-
-// The variables held, and the positions of the peaks that the parameters `after` put out of
-// the fitted range.
-std::vector<char> with_leaving_positions(const Problem& q, const PeakTable& before, PeakTable after,
-                                         std::vector<char> held) {
-  for (int p; (p = peak_leaving_range(q, before, after)) > 0;) {
-    after[p][1] = before[p][1];
-    for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)])
-      if (pv.k == 1) held[static_cast<std::size_t>(pv.v)] = 1;
-  }
-  return held;
-}
-
-// The parameters after the shifts times f; a width cut at its bound goes that far towards it
-// and, at f = 1, onto it.
-void apply_shifts(const Problem& q, const std::vector<double>& shift, const std::vector<int>& cut, double f,
-                  PeakTable& PAR, BkgTerms& BKG) {
-  if (q.refbkg)
-    for (int j = 1; j <= q.NBKG; ++j) BKG[j] += static_cast<float>(f * shift[static_cast<std::size_t>(j - 1)]);
-  for (int p = 1; p <= q.NPEAK; ++p)
-    for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)]) {
-      float& value = PAR[p][pv.k];
-      const float s = static_cast<float>(f * shift[static_cast<std::size_t>(pv.v)]);
-      if (pv.k < 3 || std::find(cut.begin(), cut.end(), pv.v) == cut.end())
-        value = shifted_peak_value(value, s);
-      else
-        value = f == 1.0 ? 0.0f : std::max(value + s, 0.0f);
-    }
 }
 
 }  // namespace
@@ -612,7 +619,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
   const PeakTable PAR0 = PAR, ESD0 = ESD;
   const BkgTerms BKG0 = BKG, BKGESD0 = BKGESD;
   const std::size_t nv = static_cast<std::size_t>(NV), npts = static_cast<std::size_t>(NPTS);
-  std::vector<float> ycur(npts), ytry(npts), ybound(npts);
+  std::vector<float> ycur(npts), ytry(npts);
   auto keep_calculated = [&](const std::vector<float>& y) {
     for (int i = 1; i <= NPTS; ++i) YC[i] = y[static_cast<std::size_t>(i - 1)];
   };
@@ -624,24 +631,29 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     keep_calculated(y0);
     IERR = 1;
   };
+  // The esds of the cycle; a width on its bound is held there, with esd 0, and said so.
   auto set_esds = [&](const std::vector<float>& E) {
     if (refbkg)
       for (int j = 1; j <= NBKG; ++j) BKGESD[j] = E[static_cast<std::size_t>(j - 1)];
     for (int p = 1; p <= NPEAK; ++p) {
       for (int k = 1; k <= MAXPKPAR; ++k) ESD[p][k] = 0.0f;
-      for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)]) ESD[p][pv.k] = E[static_cast<std::size_t>(pv.v)];
+      for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)]) {
+        const bool held = held_at_bound(pv.k, PAR[p][pv.k]);
+        ESD[p][pv.k] = held ? 0.0f : E[static_cast<std::size_t>(pv.v)];
+        if (held) unit_write(6, "(3A)", " ", variable_name(q, pv.v), " held at its bound");
+      }
     }
   };
 
-  Normal nm(nv), inv(nv), nbound(nv);
-  std::vector<double> shift(nv), bshift(nv);
-  Sums cur, tried, btried;
+  Normal nm(nv), inv(nv), damped(nv), ntry(nv);
+  Sums cur, tried;
   if (!pass(q, PAR, BKG, ycur, cur, &nm)) {
     give_up(ycur);
     return;
   }
   const std::vector<float> y0 = ycur;
   bool moved = false;
+  double lambda = LAMBDA_FIRST;
   for (int c = 1; c <= NCYC; ++c) {
     // An empty or zero pattern leaves the indices at 0 rather than dividing by zero.
     const float RP = cur.y != 0.0 ? static_cast<float>(100.0 * cur.dy / cur.y) : 0.0f;
@@ -651,12 +663,8 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     unit_write(6, "(' Cycle',I4,' RP= ',G10.3,' RPW= ',G10.3,' CHISQ= ',G10.3,' DAMP= ',F6.4)", c, RP, RWP,
                CHISQ, DAMP);
 
-    // A width at its bound is held there while the fit would take it below; the others are
-    // solved without it.
-    std::vector<char> held = held_at_bound(q, PAR);
-    bool solved = solve_free(q, nm, held, inv);
-    if (solved && release_held(nm, inv, cur.wd2, held)) solved = solve_free(q, nm, held, inv);
-    if (!solved) {
+    const std::vector<char> held = held_variables(q, PAR);
+    if (!solve_free(q, nm, held, 0.0, inv)) {
       unit_write_line(6, " Refinement terminated because of problems");
       if (c == 1) {
         give_up(y0);
@@ -668,137 +676,69 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
       keep_calculated(ycur);
       return;
     }
-
     const float SIGFAC = std::sqrt(CHISQ);
-    const std::vector<float> E = cycle_esds(q, inv, SIGFAC, {});
-    const std::vector<int> cut = bounded_shifts(q, PAR, inv, DAMP, held, {}, shift);
-    std::vector<int> fixed;  // the widths that the adopted shifts put at their bound
-    auto widths_of = [&](const std::vector<int>& vars) {
-      const PeakValues pv(q, PAR);
-      std::vector<int> w;
-      for (int v : vars)
-        if (pv.width[static_cast<std::size_t>(v)]) w.push_back(v);
-      return w;
-    };
-    bool better = false;
-    // Takes a step tried beside the shifts, whose pass is in ybound, btried and nbound.
-    auto take_beside = [&](const std::vector<int>& acut, const PeakTable& apar, const BkgTerms& abkg) {
-      fixed = widths_of(acut);
-      PAR = apar;
-      BKG = abkg;
-      cur = btried;
-      std::swap(ycur, ybound);
-      if (c < NCYC) std::swap(nm, nbound);
-      moved = true;
-      better = true;
-    };
+    std::vector<float> E = cycle_esds(q, inv, SIGFAC, {});
 
-    // Shifts that take a peak out of the fitted range, where no point holds it, are beyond what
-    // the linear step can tell (a far-off intensity gives such position shifts): they are
-    // scaled down until it stays in the range.
-    PeakTable trial = PAR;
-    BkgTerms btrial = BKG;
-    double f = 1.0;
-    apply_shifts(q, shift, cut, f, trial, btrial);
-    const int left = peak_leaving_range(q, PAR, trial);
-    const std::vector<char> kept = left > 0 ? with_leaving_positions(q, PAR, trial, held) : held;
-    int gone = left;
-    for (int h = 0; gone > 0 && h < RANGE_HALVINGS; ++h) {
-      f *= 0.5;
+    // The step rule. The first try is the cycle's damped shifts, with the held widths tried off
+    // their bound. While a try raises the weighted residual (beyond its rounding) or takes a
+    // peak out of the fitted range, the next is Marquardt's: the solution of the scaled normal
+    // matrix with lambda on its diagonal, lambda raised after a failed try and lowered after a
+    // step taken, a shorter step turned towards the steepest descent. Shifts all under a
+    // twentieth of their esds are those of a converged fit: when all they do is raise the
+    // residual by less than a tenth of CHISQ, the rounding of the calculated pattern, they are
+    // halved instead, without a word.
+    const std::vector<double> off = off_bound(nm, inv, held, SIGFAC);
+    const std::vector<double> none(nv, 0.0);
+    std::vector<double> shift;
+    std::vector<int> onto;
+    PeakTable trial;
+    BkgTerms btrial;
+    bool better = false, rounding = false;
+    for (int t = 0; t <= MARQUARDT_TRIES && !better; ++t) {
+      if (rounding && t <= HALVINGS) {
+        for (double& s : shift) s *= 0.5;
+      } else {
+        if (t > 0 && !solve_free(q, nm, held, lambda, damped)) break;
+        onto = bounded_shifts(q, PAR, t == 0 ? inv : damped, t == 0 ? DAMP : 1.0, t == 0 ? off : none, E, held,
+                              t == 0, shift);
+      }
       trial = PAR;
       btrial = BKG;
-      apply_shifts(q, shift, cut, f, trial, btrial);
-      gone = peak_leaving_range(q, PAR, trial);
-    }
-    // A position's derivative is proportional to its intensity, so a far-off intensity throws
-    // the position out: the shifts of the others, solved with that position kept, are tried
-    // beside the scaled ones, and taken when they lower the residual (beyond its rounding, so
-    // that no step that keeps everything counts) and do better.
-    if (left > 0) {
-      Normal kinv(nv);
-      if (solve_free(q, nm, kept, kinv)) {
-        const std::vector<int> kcut = bounded_shifts(q, PAR, kinv, DAMP, kept, {}, bshift);
-        PeakTable kpar = PAR;
-        BkgTerms kbkg = BKG;
-        apply_shifts(q, bshift, kcut, 1.0, kpar, kbkg);
-        if (peak_leaving_range(q, PAR, kpar) == 0) {
-          Sums scaled;
-          if (!pass(q, kpar, kbkg, ybound, btried, c < NCYC ? &nbound : nullptr) ||
-              (gone == 0 && !pass(q, trial, btrial, ytry, scaled, nullptr))) {
-            give_up(y0);
-            return;
-          }
-          if (!no_worse(cur.wd2, btried.wd2, cur.wy2) && (gone > 0 || btried.wd2 < scaled.wd2)) {
-            unit_write(6, "(A,I3,A)", " Shifts took peak", left, " out of the fitted range - its position kept");
-            take_beside(kcut, kpar, kbkg);
-          }
+      apply_shifts(q, shift, onto, trial, btrial);
+      const int left = peak_leaving_range(q, PAR, trial);
+      if (left == 0) {
+        if (!pass(q, trial, btrial, ytry, tried, c < NCYC ? &ntry : nullptr)) {
+          give_up(y0);
+          return;
         }
+        better = no_worse(tried.wd2, cur.wd2, cur.wy2);
       }
-    }
-    if (!better && left > 0 && gone == 0)
-      unit_write(6, "(A,I3,A,F10.7)", " Shifts took peak", left, " out of the fitted range - scaled by", f);
-    else if (!better && gone > 0)
-      unit_write(6, "(A,I3,A)", " Shifts took peak", gone, " out of the fitted range");
-    // Parameters heading for their bound and within an esd of it: the step that puts them there
-    // is tried beside the shifts, and taken when it does as well.
-    std::vector<int> near;
-    {
-      const PeakValues pv(q, PAR);
+      const bool marquardt = t > 0 && !(rounding && t <= HALVINGS);
+      if (marquardt) lambda = better ? std::max(lambda / LAMBDA_STEP, LAMBDA_FIRST) : LAMBDA_STEP * lambda;
+      if (t > 0) continue;
+      bool converged = onto.empty();
       for (std::size_t v = 0; v < nv; ++v)
-        if (pv.width[v] && !held[v] && std::find(cut.begin(), cut.end(), static_cast<int>(v)) == cut.end() &&
-            pv.value[v] > 0.0f && shift[v] < 0.0 && pv.value[v] < E[v])
-          near.push_back(static_cast<int>(v));
+        if (!held[v] && !(std::fabs(shift[v]) < 0.05 * static_cast<double>(E[v]))) converged = false;
+      rounding = left == 0 && !better && converged && tried.wd2 - cur.wd2 < 0.1 * static_cast<double>(CHISQ);
+      if (left > 0)
+        unit_write(6, "(A,I3,A)", " Shifts took peak", left, " out of the fitted range");
+      else if (!better && !rounding)
+        unit_write(6, "(A,G10.3)", " Shifts raised CHISQ to", static_cast<float>(tried.wd2 / (NPTS - NV)));
     }
-    // Else the shifts, halved while they raise the weighted residual (beyond its rounding).
-    // Shifts all under a twentieth of their esds are those of a converged fit, which the data
-    // cannot tell from none: a rise they give of less than a tenth of CHISQ (what a third of an
-    // esd costs) is the rounding of the calculated pattern (a float position moves by whole
-    // steps), so smaller shifts are tried without a word.
-    bool converged = true;
-    for (std::size_t v = 0; v < nv; ++v)
-      if (!held[v] && !(std::fabs(shift[v]) < 0.05 * static_cast<double>(E[v]))) converged = false;
-    for (int t = 0; t <= HALVINGS && !better && gone == 0; ++t, f *= 0.5) {
-      trial = PAR;
-      btrial = BKG;
-      apply_shifts(q, shift, cut, f, trial, btrial);
-      if (!pass(q, trial, btrial, ytry, tried, c < NCYC ? &nm : nullptr)) {
-        give_up(y0);
-        return;
-      }
-      better = no_worse(tried.wd2, cur.wd2, cur.wy2);
-      if (t == 0 && !near.empty()) {
-        const std::vector<int> bcut = bounded_shifts(q, PAR, inv, DAMP, held, near, bshift);
-        PeakTable bpar = PAR;
-        BkgTerms bbkg = BKG;
-        apply_shifts(q, bshift, bcut, 1.0, bpar, bbkg);
-        if (peak_leaving_range(q, PAR, bpar) == 0) {
-          if (!pass(q, bpar, bbkg, ybound, btried, c < NCYC ? &nbound : nullptr)) {
-            give_up(y0);
-            return;
-          }
-          if (no_worse(btried.wd2, cur.wd2, cur.wy2) && (!better || no_worse(btried.wd2, tried.wd2, cur.wy2))) {
-            take_beside(bcut, bpar, bbkg);
-            break;
-          }
-        }
-      }
-      if (better) {
-        if (f == 1.0) fixed = widths_of(cut);
-        PAR = trial;
-        BKG = btrial;
-        cur = tried;
-        std::swap(ycur, ytry);
-        moved = true;
-      } else if (!converged || tried.wd2 - cur.wd2 >= 0.1 * static_cast<double>(CHISQ)) {
-        const float chisq = static_cast<float>(tried.wd2 / static_cast<double>(NPTS - NV));
-        unit_write(6, "(A,G10.3,A)", " Shifts raised CHISQ to", chisq, t < HALVINGS ? " - halved" : "");
-      }
+    if (better) {
+      PAR = trial;
+      BKG = btrial;
+      cur = tried;
+      std::swap(ycur, ytry);
+      std::swap(nm, ntry);
+      moved = true;
+      // The widths the step put onto their bound: the others' esds are those of the fit with
+      // them fixed there; a width tried off its bound and left there has the esd it was tried by.
+      if (!onto.empty()) E = cycle_esds(q, inv, SIGFAC, onto);
+      for (std::size_t v = 0; v < nv; ++v)
+        if (held[v] && shift[v] > 0.0) E[v] = static_cast<float>(off[v]);
     }
-    set_esds(fixed.empty() ? E : cycle_esds(q, inv, SIGFAC, fixed));
-    for (int p = 1; p <= NPEAK; ++p)
-      for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)])
-        if (pv.k >= 3 && PAR[p][pv.k] == 0.0f)
-          unit_write(6, "(3A)", " ", variable_name(q, pv.v), " held at its bound");
+    set_esds(E);
     if (!better) {
       if (!moved) {
         unit_write_line(6, " No shifts improved the fit: peaks and background are left as they were");
