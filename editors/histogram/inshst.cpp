@@ -207,11 +207,7 @@ void INSHST(int iexp, int& nhst, Array1<std::string>& htyp, int ihst, std::span<
   std::string value;
   if (read_exact(in.iins, "INS   HTYPE ", value) != 0) STPBADKEY(in.iins, "INS   HTYPE ", 1);
   in.ht = cols(value, 3, 6);
-  if (!powder_type_known(in.ht)) {
-    say(" *** ERROR - Instrument file " + trim_right(in.insnam) + " has histogram type \"" + blank_controls(in.ht) +
-        "\", not a powder type PNT, PNC, PXC or PXE ***");
-    stop_error();
-  }
+  require_powder_type(in.insnam, in.ht);
   in.word = in.cw() ? "scan" : "bank";
   if (read_exact(in.iins, "INS   BANK  ", value) != 0) STPBADKEY(in.iins, "INS   BANK  ", 1);
   layout_read("(I5)", value, in.nbank);

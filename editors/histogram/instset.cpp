@@ -3,6 +3,7 @@
 #include "editors/histogram/instset.h"
 
 #include "lib/base/layout.h"
+#include "lib/base/stop.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
 #include "lib/expfile/defaults.h"
@@ -29,6 +30,13 @@ int copy_instrument_set(int iins, int iset, int iexp, int ihst) {
 bool powder_type_known(std::string_view ht) {
   const std::string kind = cols(ht, 1, 3);
   return kind == "PNT" || kind == "PNC" || kind == "PXC" || kind == "PXE";
+}
+
+void require_powder_type(std::string_view insnam, std::string_view ht) {
+  if (powder_type_known(ht)) return;
+  unit_write_line(6, " *** ERROR - Instrument file " + trim_right(insnam) + " has histogram type \"" +
+                         blank_controls(fit(ht, 4)) + "\", not a powder type PNT, PNC, PXC or PXE ***");
+  stop_error();
 }
 
 bool set_gives_profile_records(int iins, int iset, int iexp, int ihst, std::string_view htype) {

@@ -22,6 +22,9 @@ int copy_instrument_set(int iins, int iset, int iexp, int ihst);
 // Whether an instrument file's histogram type (value columns 3-6 of "INS   HTYPE ") is a powder
 // type a histogram can be made of: PNT, PNC, PXC or PXE in its first three columns.
 bool powder_type_known(std::string_view ht);
+// Stops the run as a failed one, naming the instrument file and its type, when the type is not
+// such a powder type: nothing may be made of it.
+void require_powder_type(std::string_view insnam, std::string_view ht);
 
 // Whether histogram IHST (1-99) of type HTYPE, once set ISET of IINS is copied into it, has the
 // profile records its new histogram-phase pairs are made from (HSTDEF): the header "PRCF1 " or

@@ -38,7 +38,9 @@ void INSDUMHST(int IEXP, int& NHST, Array1<std::string>& HTYP, std::string_view 
   }
   int iins = 11;
   OPNINST(iins, 0, 0, insnam, "POWDER");
-  const std::string ht = cols(required(iins, "INS   HTYPE "), 3, 5) + "D";
+  const std::string htype = required(iins, "INS   HTYPE ");
+  require_powder_type(insnam, cols(htype, 3, 6));
+  const std::string ht = cols(htype, 3, 5) + "D";
   int nbank = 0;
   layout_read("(I5)", required(iins, "INS   BANK  "), nbank);
 

@@ -229,5 +229,28 @@ TEST(Dummy, ASetWithoutProfileRecordsAddsNothingWhenPhasesNeedThem) {
   EXPECT_EQ(added.value("HAP1 1PRCF 2"), "   0.500000E+01   0.600000E+01");
 }
 
+TEST(Dummy, AnInstrumentFileOfNoPowderTypeIsRefused) {
+  // The type's first three columns name the dummy histograms: none may come of a type the
+  // insertion does not know, or of control characters.
+  const test::TempDir d;
+  test::write_keyed(d.file("ABC.EXP"), EXPERIMENT);
+  const std::string before = test::read_file(d.file("ABC.EXP"));
+  for (const auto& [type, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"SXC", "SXC "}, {"QQQQ", "QQQQ"}, {"\001XC", " XC "}, {"PX\x7f", "PX  "}}) {
+    SCOPED_TRACE(shown);
+    std::vector<std::string> inst = PNC;
+    inst[1] = rec("INS   HTYPE ", "  " + type);
+    test::write_keyed(d.file("INST.PRM"), inst);
+    const test::RunResult r = test::run(test::bin("dovralt"), {"ABC"}, "D\nINST.PRM\n1\n0\n", d.path(), {}, 20);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(" *** ERROR - Instrument file INST.PRM has histogram type \"" + shown +
+                         "\", not a powder type PNT, PNC, PXC or PXE ***\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Enter bank number"), std::string::npos) << r.out;
+    EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+  }
+}
+
 }  // namespace
 }  // namespace vorn
