@@ -1,8 +1,6 @@
 // A run on an experiment is one at a time and all or nothing: two runs at once, a run that fails
 // or is interrupted, a full disk, kills at random moments, file modes and links, odd answers.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -11,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -845,13 +844,17 @@ ino_t inode_of(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-// Whether another process holds a lock on the file itself (as a run does from its open on).
-bool locked_by_another(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(fd);
-  return held;
+// Whether a process holds a lock on the file itself (as a run does from its open on), as the
+// system lists the locks: looking does not take one, which could keep the run out.
+bool locked(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  char id[64];
+  std::snprintf(id, sizeof id, " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  for (const std::string& line : test::lines(test::read_file("/proc/locks")))
+    if (line.find("FLOCK") != std::string::npos && line.find(id) != std::string::npos) return true;
+  return false;
 }
 
 // Waits up to 30 s for done().
@@ -867,6 +870,7 @@ bool eventually(const std::function<bool()>& done) {
 // written.
 TEST(RunFiles, AFileMovedInAsTheRunGoesOnIsNotEdited) {
   if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  if (!test::exists("/proc/locks")) GTEST_SKIP() << "needs /proc/locks, to see when the run has its file open";
   const Call held = find_call("flock", "ABC.EXP>", atom("FE"), true, {"-y"});
   const Call exchange = find_call("renameat2", "RENAME_EXCHANGE", atom("FE"), true);
   ASSERT_GT(held.n, 0);
@@ -894,7 +898,7 @@ TEST(RunFiles, AFileMovedInAsTheRunGoesOnIsNotEdited) {
     // At the start the run holds its lock on the file it opened; a rewrite's exchange puts
     // another file under the name.
     ASSERT_TRUE(eventually([&] {
-      return started ? locked_by_another(d.file("ABC.EXP")) : inode_of(d.file("ABC.EXP")) != original;
+      return started ? locked(d.file("ABC.EXP")) : inode_of(d.file("ABC.EXP")) != original;
     }));
     std::string moved;
     if (c.link) {
