@@ -44,7 +44,7 @@ void end_recording() {
 }
 
 // Registered before any other closing hook, so that it runs after them all: a recording still
-// open when the run ends gets its last lines, checked, once the run's own files are done with.
+// open when the run ends is closed, and the close checked, once the run's own files are done with.
 bool hook_recording_end() {
   on_stop_status([](int) {
     if (macro.record != 0) end_recording();

@@ -189,8 +189,16 @@ TEST(Macro, ReplayOfAFileThatMayNotBeReadGivesTheReason) {
   test::TempDir dir;
   test::write_file(dir.file("secret.txt"), "1\n");
   ASSERT_EQ(chmod(dir.file("secret.txt").c_str(), 0), 0);
-  if (access(dir.file("secret.txt").c_str(), R_OK) == 0) GTEST_SKIP() << "this user (root) may read any file";
-  auto r = run(driver(), {"I0:N"}, "@R\nsecret.txt\nQUIT\n5\n", dir.path(), {}, 10);
+  const std::string typed = "@R\nsecret.txt\nQUIT\n5\n";
+  test::RunResult r;
+  if (geteuid() != 0) {
+    r = run(driver(), {"I0:N"}, typed, dir.path(), {}, 10);
+  } else {
+    // Root may read any file: the driver runs as another user.
+    if (const std::string why = test::other_users_unavailable(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    r = run("/usr/bin/setpriv", test::as_user(47101, "", "dialog_driver", {"I0:N"}), typed, dir.path(), {}, 10);
+  }
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(test::has(r.out, " *** File secret.txt: Permission denied\a Enter \"QUIT\" to resume terminal input\n"))
       << r.out;
