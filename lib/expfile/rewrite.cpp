@@ -110,7 +110,12 @@ void REWRTEXP(int& iexp, std::string_view disp) {
   std::string temp = rewrite_stem(target);
   {
     HoldInterrupts hold;  // made and noted together, so that an interrupt removes it
-    if (int rc = unit_create_unique(inew, temp, KEYED_RECL, opened.ino); rc != IO_OK) STPIOERR(rc, inew);
+    int rc = unit_create_unique(inew, temp, KEYED_RECL, opened.ino);
+    // That name taken by a file that is not this user's leftover: the new file's own number.
+    std::string why;
+    if (int err = 0; rc != IO_OK && unit_last_failure(inew, why, err) && err == EEXIST)
+      rc = unit_create_unique(inew, temp = rewrite_stem(target), KEYED_RECL);
+    if (rc != IO_OK) STPIOERR(rc, inew);
     run_temp(temp);
   }
   const auto drop_new = [&] {

@@ -529,16 +529,23 @@ TEST(RunFiles, OnlyTheRunsOwnLeftoversAreRemoved) {
   for (const auto& [n, text] : before) EXPECT_EQ(test::read_file(d.file(n)), text) << n;
 }
 
-// A file named as a rewrite's new file that belongs to another user is not this run's to remove.
+// A file named as a rewrite's new file that belongs to another user is not this run's to remove,
+// also one under the name the run's new file would take (that of the experiment file's number).
 TEST(RunFiles, ANewFileOfAnotherUserIsLeftAlone) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
   test::TempDir d;
   const std::string records = write_experiment(d);
   const std::string theirs = name_by_inode(d, records), ours = name_by_inode(d, records);
   ASSERT_EQ(chown(d.file(theirs).c_str(), 47102, 47102), 0);
+  struct stat exp;
+  ASSERT_EQ(stat(d.file("ABC.EXP").c_str(), &exp), 0);
+  const std::string in_the_way = "ABC.EXP.new-" + std::to_string(exp.st_ino);
+  test::write_file(d.file(in_the_way), records);
+  ASSERT_EQ(chown(d.file(in_the_way).c_str(), 47102, 47102), 0);
   auto r = test::run(test::bin("dovralt"), {"ABC"}, "X\n", d.path(), ENV);
   EXPECT_EQ(r.status, 0) << r.out;
-  std::vector<std::string> left = {"ABC.EXP", "ABC.O01", theirs};
+  EXPECT_EQ(test::read_file(d.file(in_the_way)), records);
+  std::vector<std::string> left = {"ABC.EXP", "ABC.O01", theirs, in_the_way};
   std::sort(left.begin(), left.end());
   EXPECT_EQ(files_in(d.path()), left);
   EXPECT_EQ(test::read_file(d.file(theirs)), records);
