@@ -24,7 +24,9 @@ DateTime os_now();
 // Environment variable, the name matched without regard to letter case.
 std::optional<std::string> os_getenv(std::string_view name);
 std::string os_current_dir();
-// Rename; with no_replace an existing target is never overwritten. Returns 0 or errno.
+// Rename; with no_replace an existing target is never overwritten (where a file system has
+// neither such renames nor hard links, as FAT, the name is looked at just before an ordinary
+// rename). Returns 0 or errno.
 int os_rename(const std::string& from, const std::string& to, bool no_replace = false);
 // Delete a file. Returns 0 or errno.
 int os_remove(const std::string& path);

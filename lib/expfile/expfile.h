@@ -13,6 +13,8 @@
 //    the old one: the experiment's name exists at every moment, and a backup is never written.
 //  - A run holds the experiment's lock file from before its first read to its end; a run that
 //    fails or is interrupted renames its own backup back over the experiment file.
+//  - A run opens its experiment file by name once, at its start: every check, read and write goes
+//    through that open file, and after a rewrite through the new file the run made.
 #pragma once
 #include <string>
 #include <string_view>
