@@ -437,6 +437,16 @@ OsFileType os_file_type(const std::string& path) {
   return OsFileType::Device;
 }
 
+const char* os_type_words(OsFileType type) {
+  switch (type) {
+    case OsFileType::Directory: return "a directory";
+    case OsFileType::Pipe: return "a pipe (FIFO)";
+    case OsFileType::Device: return "a device";
+    case OsFileType::Socket: return "a socket";
+    default: return "";
+  }
+}
+
 int os_create_unnamed(const std::string& dir, int mode) {
   int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(mode));
   return fd >= 0 ? fd : -errno;

@@ -129,6 +129,9 @@ void os_close(int fd);
 
 // What a name stands for, a symbolic link followed.
 OsFileType os_file_type(const std::string& path);
+// How messages name a type that is no regular file ("a directory", "a pipe (FIFO)", "a device",
+// "a socket"); "" for a regular file or a missing one.
+const char* os_type_words(OsFileType type);
 // A new empty file with no name yet in directory dir ("" for the current one), open for reading
 // and writing, with the permission bits of mode less the umask: nothing is left of it if the
 // process ends before os_name_file names it. Returns its descriptor, or -errno (-EOPNOTSUPP,

@@ -115,11 +115,7 @@ bool take_answer(std::string answer, const std::string& deflt, std::string& name
 
 bool said_not_regular(const std::string& name) {
   const OsFileType type = os_file_type(name);
-  const std::string kind = type == OsFileType::Directory ? "a directory"
-                           : type == OsFileType::Pipe    ? "a pipe (FIFO)"
-                           : type == OsFileType::Device  ? "a device"
-                           : type == OsFileType::Socket  ? "a socket"
-                                                         : "";
+  const std::string kind = os_type_words(type);
   if (kind.empty()) return false;
   say(" *** ERROR - File " + name + " is " + kind + ", not a regular file ***");
   return true;

@@ -152,12 +152,8 @@ void stop_recording() {
 std::string replay_refusal(const std::string& name, int unit) {
   const OsFileType type = os_file_type(name);
   // A pipe would wait for a writer, a device may never end a line.
-  const char* kind = type == OsFileType::Directory ? "a directory"
-                     : type == OsFileType::Pipe    ? "a pipe (FIFO)"
-                     : type == OsFileType::Device  ? "a device"
-                     : type == OsFileType::Socket  ? "a socket"
-                                                   : nullptr;
-  if (kind) return " *** ERROR - File " + name + " is " + kind + ", not a regular file ***";
+  const std::string kind = os_type_words(type);
+  if (!kind.empty()) return " *** ERROR - File " + name + " is " + kind + ", not a regular file ***";
   if (unit_open_input(unit, name, Access::Sequential) == IO_OK) return "";
   std::string file;
   int err = 0;

@@ -216,10 +216,7 @@ void remove_leftovers(const std::string& target, const OsFileInfo* exp) {
 // (its lock file too): an empty file would be taken for one of layout version 0, and the open of
 // a pipe could wait for ever. A directory fails to open, and is said to.
 void refuse_no_experiment(const std::string& file, OsFileType type, long long size) {
-  const std::string kind = type == OsFileType::Pipe     ? "a pipe (FIFO)"
-                           : type == OsFileType::Device ? "a device"
-                           : type == OsFileType::Socket ? "a socket"
-                                                        : "";
+  const std::string kind = type == OsFileType::Directory ? "" : os_type_words(type);
   if (!kind.empty()) {
     unit_write(6, "(5A)", " *** ERROR - File ", file, " is ", kind, ", not a regular file; it is left as it is ***");
     stop_error();
