@@ -187,8 +187,10 @@ bool is_leftover(const std::string& path, const std::string& stem, const OsFileI
   if (!os_stat(path, info, false) || !info.regular || info.uid != ::geteuid()) return false;
   const bool own = std::to_string(info.ino) == digits;
   const bool replacing = exp && !info.same_file(*exp) && info.dev == exp->dev && std::to_string(exp->ino) == digits;
+  // A second name of the experiment or of a backup holds nothing of its own: the old file, also
+  // where the new file had to take its own number (the exchange then leaves the old one under it).
+  if (info.links == 2 && kept_elsewhere(info, exp, base)) return true;
   if (!own && !replacing) return false;
-  if (own && info.links == 2 && kept_elsewhere(info, exp, base)) return true;
   if (info.links != 1) return false;
   if (info.size == 0) return true;
   int u = 11;

@@ -973,6 +973,38 @@ TEST(RunFiles, TheOldFileLeftByTheExchangeGoesWithTheNextRun) {
   }
 }
 
+// Another user's file holds the name the new file would take from the experiment's number, so the
+// new file takes its own, and the exchange leaves the old file (a second name of the backup) under
+// that: when its removal is refused, the next run still removes it, also after the backup has
+// been restored by hand (which would otherwise find a second name and refuse the file).
+TEST(RunFiles, TheOldFileLeftUnderTheNewFilesOwnNumberGoesWithTheNextRun) {
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+  const Call removal = find_call("unlink", ".new-", atom("FE"), true);
+  ASSERT_GT(removal.n, 0);
+  for (bool restored : {false, true}) {
+    SCOPED_TRACE(restored ? "the backup then restored" : "nothing moved");
+    test::TempDir d;
+    const std::string before = write_experiment(d);
+    const std::string in_the_way = "ABC.EXP.new-" + std::to_string(inode_of(d.file("ABC.EXP")));
+    test::write_file(d.file(in_the_way), "theirs\n");
+    ASSERT_EQ(chown(d.file(in_the_way).c_str(), 47102, 47102), 0);
+    auto r = run_traced({"-e", "trace=unlink", "-e", removal.inject("error=ENOSPC")}, atom("FE"), d.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "which the next run removes ***")) << r.out;
+    EXPECT_EQ(files_in(d.path()).size(), 4u);  // the old file's name is left
+    if (restored) std::filesystem::rename(d.file("ABC.O01"), d.file("ABC.EXP"));
+    auto next = test::run(test::bin("dovralt"), {"ABC"}, "X\n", d.path(), ENV);
+    EXPECT_EQ(next.status, 0) << next.out;
+    std::vector<std::string> left = restored ? std::vector<std::string>{"ABC.EXP", "ABC.O01", in_the_way}
+                                             : std::vector<std::string>{"ABC.EXP", "ABC.O01", "ABC.O02", in_the_way};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(files_in(d.path()), left);
+    EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
+    EXPECT_EQ(test::read_file(d.file(in_the_way)), "theirs\n");
+  }
+}
+
 // The close of a copied backup fails: the copy gets no number, and the run stops with the file as
 // it was.
 TEST(RunFiles, ABackupCopyWhoseCloseFailsGetsNoNumber) {
