@@ -291,8 +291,12 @@ int os_copy_fd(int in, const std::string& to, const std::string& stem) {
   return err;
 }
 
-int os_replace(const std::string& from, const std::string& to, const OsFileInfo& expected, int& left) {
+int os_replace(const std::string& from, const std::string& to, const OsFileInfo& expected, const OsFileInfo& moving,
+               int& left) {
   left = 0;
+  // FROM no longer holds the file to be put in place (another was put under its name): nothing
+  // else takes TO.
+  if (OsFileInfo src; !os_stat(from, src, false) || !src.same_file(moving)) return ENOENT;
   if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
     OsFileInfo out;
     if (os_stat(from, out, false) && out.same_file(expected)) {

@@ -80,13 +80,15 @@ bool os_no_hard_links(int err);
 // never replaces; until then the copy has no name or, where the file system cannot make unnamed
 // files, that of os_create_unique (stem). A failed copy is removed. Returns 0 or errno.
 int os_copy_fd(int fd, const std::string& to, const std::string& stem);
-// Puts file FROM under the name TO in one step, only while TO is the file EXPECTED: the names are
-// exchanged and what came out is checked; another file goes back under TO. Where a file system
-// cannot exchange names, TO is looked at just before an ordinary rename. A missing TO is made,
-// never replacing. Returns 0 (the file is under TO), EEXIST when TO held another file, which is
-// left there (FROM as it was), else errno. After an exchange the old file is under FROM until it
-// is removed; left gets the reason when that removal failed (0 otherwise).
-int os_replace(const std::string& from, const std::string& to, const OsFileInfo& expected, int& left);
+// Puts file MOVING, named FROM, under the name TO in one step, only while TO is the file EXPECTED:
+// FROM is looked at first, then the names are exchanged and what came out is checked; another
+// file goes back under TO. Where a file system cannot exchange names, TO is looked at just before
+// an ordinary rename. A missing TO is made, never replacing. Returns 0 (the file is under TO),
+// EEXIST when TO held another file, which is left there (FROM as it was), ENOENT when FROM no
+// longer held MOVING (both left as they are), else errno. After an exchange the old file is under
+// FROM until it is removed; left gets the reason when that removal failed (0 otherwise).
+int os_replace(const std::string& from, const std::string& to, const OsFileInfo& expected, const OsFileInfo& moving,
+               int& left);
 // Sync the directory that holds path, so a rename in it survives a power loss.
 void os_sync_dir(const std::string& path);
 // Names in a directory ("." and ".." left out).

@@ -177,7 +177,7 @@ void REWRTEXP(int& iexp, std::string_view disp) {
   int left = 0;
   {
     HoldInterrupts hold;  // the new file under the name and noted as the run's, together
-    if (int rc = os_replace(temp, target, opened, left); rc != 0) {
+    if (int rc = os_replace(temp, target, opened, made, left); rc != 0) {
       if (OsFileInfo there; os_stat(temp, there, false) && there.same_file(made)) os_remove(temp);
       unit_close(inew);
       run_temp("");

@@ -243,9 +243,10 @@ struct Call {
 
 // The first call of the set CALLS (strace's "a,b"), or only of the call named ONLY, whose traced
 // line holds TEXT, in a run of DOVRALT on ABC with strace OPTIONS (faults injected), in a fresh
-// directory holding experiment() when existing. A write to the terminal does not count.
+// directory holding experiment() when existing; with SKIP, the one after SKIP such calls. A write
+// to the terminal does not count.
 Call find_call(const std::string& calls, const std::string& text, const std::string& typed, bool existing,
-               const std::vector<std::string>& options = {}, const std::string& only = "") {
+               const std::vector<std::string>& options = {}, const std::string& only = "", int skip = 0) {
   test::TempDir traced, d;
   if (existing) test::write_keyed(d.file("ABC.EXP"), experiment());
   std::vector<std::string> args = {"-o", traced.file("trace"), "-e", "trace=" + calls};
@@ -258,7 +259,8 @@ Call find_call(const std::string& calls, const std::string& text, const std::str
     if (paren == std::string::npos || line.compare(0, 1, "+") == 0 || line.compare(0, 3, "---") == 0) continue;
     const std::string name = line.substr(0, paren);
     const int n = ++seen[name];
-    if ((only.empty() || name == only) && line.find(text) != std::string::npos && line.compare(paren, 4, "(1, ") != 0)
+    if ((only.empty() || name == only) && line.find(text) != std::string::npos && line.compare(paren, 4, "(1, ") != 0 &&
+        skip-- == 0)
       return {name, n};
   }
   return {};
@@ -926,6 +928,37 @@ TEST(RunFiles, AFileMovedInAsTheRunGoesOnIsNotEdited) {
     else EXPECT_EQ(test::read_file(d.file("ABC.EXP")), moved);
     EXPECT_FALSE(test::exists(d.file("ABC.LCK")));
   }
+}
+
+// Another file is put under the name of the run's new file as the rewrite that ends the run syncs
+// it (a tracer holds the run there): that file never takes the experiment's name, and the run,
+// whose new file then has no name, fails and puts its backup back.
+TEST(RunFiles, AFileMovedInUnderTheNewFilesNameIsNotPutInPlace) {
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  // The sync of the second rewrite's new file (an unnamed one's descriptor is shown as deleted).
+  const Call sync = find_call("fsync", "(deleted)", "X\n", true, {"-y"}, "", 1);
+  ASSERT_GT(sync.n, 0);
+  test::TempDir d;
+  const std::string before = write_experiment(d);
+  const ino_t original = inode_of(d.file("ABC.EXP"));
+  test::Process p(STRACE, {"-o", "/dev/null", "-e", "trace=fsync", "-e", sync.inject("delay_exit=2000000"),
+                           test::bin("dovralt"), "ABC"},
+                  d.path(), ENV);
+  p.send("X\n");
+  // The end's new file is named after the file the first rewrite put under the name.
+  std::string temp;
+  ASSERT_TRUE(eventually([&] {
+    const ino_t now = inode_of(d.file("ABC.EXP"));
+    temp = "ABC.EXP.new-" + std::to_string(now);
+    return now != 0 && now != original && test::exists(d.file(temp));
+  }));
+  test::write_file(d.file("moved"), "not the run's\n");
+  ASSERT_EQ(rename(d.file("moved").c_str(), d.file(temp).c_str()), 0);
+  auto r = p.finish();
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(has(r.out, RESTORED)) << r.out;
+  EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+  EXPECT_EQ(test::read_file(d.file(temp)), "not the run's\n");
 }
 
 // After the exchange of names the old file is under the new file's former name until it is
