@@ -49,6 +49,7 @@ struct Guard {
   char removed[PATHLEN] = {};
   char failed[PATHLEN] = {};
   char replaced[PATHLEN] = {};
+  char replaced_plain[PATHLEN] = {};  // the same, for a backup that is no longer under its name
   char later[LATER][PATHLEN] = {};
   volatile sig_atomic_t created = 0, armed = 0, temp_live = 0, nlater = 0;
   bool hooked = false;
@@ -87,7 +88,9 @@ void undo_run() {
   for (int i = 0; i < guard.nlater; ++i) ::unlink(guard.later[i]);
   guard.nlater = 0;
   if ((guard.created || guard.armed) && !target_is_ours()) {
-    say(guard.replaced);
+    // A backup restored by hand is no longer under its name: the line does not send the user there.
+    struct stat st;
+    say(!guard.created && ::lstat(guard.backup, &st) != 0 ? guard.replaced_plain : guard.replaced);
   } else if (guard.created) {
     ::unlink(guard.target);
     if (guard.armed) ::unlink(guard.backup);
@@ -418,9 +421,11 @@ void run_backup_made(const std::string& backup, const std::string& target, const
   copy_in(guard.restored, " *** " + name + " is restored as it was before this run ***\n");
   copy_in(guard.failed, " *** " + name + " could not be restored: the file as it was before this run is " + backup +
                             " ***\n");
-  if (!guard.created)
+  if (!guard.created) {
     copy_in(guard.replaced, " *** " + name + " was replaced during this run and is left as it is; the file as it was" +
                                 " before this run is " + backup + " ***\n");
+    copy_in(guard.replaced_plain, " *** " + name + " was replaced during this run and is left as it is ***\n");
+  }
   guard.armed = 1;
 }
 

@@ -923,6 +923,12 @@ TEST(RunFiles, AFileMovedInAsTheRunGoesOnIsNotEdited) {
     auto r = p.finish();
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(has(r.out, MOVED_IN)) << r.out;
+    // The run's own backup, once restored by hand, is not named as where the file as it was is.
+    if (!started)
+      EXPECT_TRUE(has(r.out, c.link ? " *** ABC.EXP was replaced during this run and is left as it is; the file as it "
+                                      "was before this run is ABC.O01 ***\n"
+                                    : " *** ABC.EXP was replaced during this run and is left as it is ***\n"))
+          << r.out;
     EXPECT_EQ(test::read_file(d.file("OTHER.EXP")), other);
     if (c.link) EXPECT_TRUE(std::filesystem::is_symlink(d.file("ABC.EXP")));
     else EXPECT_EQ(test::read_file(d.file("ABC.EXP")), moved);
