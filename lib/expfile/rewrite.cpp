@@ -118,8 +118,12 @@ void REWRTEXP(int& iexp, std::string_view disp) {
     if (rc != IO_OK) STPIOERR(rc, inew);
     run_temp(temp);
   }
+  OsFileInfo made;
+  unit_file_info(inew, made);
+  // Only the run's own new file goes: another put under its name is not the run's to remove.
   const auto drop_new = [&] {
-    unit_close(inew, CloseStatus::Delete);
+    if (OsFileInfo there; os_stat(temp, there, false) && there.same_file(made)) os_remove(temp);
+    unit_close(inew);
     run_temp("");
   };
   // The group and every mode bit of the old file, or the old file stays: others of the group
@@ -171,16 +175,12 @@ void REWRTEXP(int& iexp, std::string_view disp) {
     }
     run_backup_made(backup, target, name);
   }
-  OsFileInfo made;
-  unit_file_info(inew, made);
   run_replacing(inew, target);
   int left = 0;
   {
     HoldInterrupts hold;  // the new file under the name and noted as the run's, together
     if (int rc = os_replace(temp, target, opened, made, left); rc != 0) {
-      if (OsFileInfo there; os_stat(temp, there, false) && there.same_file(made)) os_remove(temp);
-      unit_close(inew);
-      run_temp("");
+      drop_new();
       if (rc != EEXIST) rename_failed(temp, target, rc, iexp);
       moved_in(name);
     }

@@ -45,6 +45,7 @@ struct Guard {
   unsigned long long dev = 0, ino = 0;
   char backup[PATHLEN] = {};    // this run's backup
   char temp[PATHLEN] = {};      // a rewrite's new file while it exists
+  unsigned long long temp_dev = 0, temp_ino = 0;
   char restored[PATHLEN] = {};  // the lines that say what the undo did
   char removed[PATHLEN] = {};
   char failed[PATHLEN] = {};
@@ -82,14 +83,16 @@ bool target_is_ours() {
 
 // Everything here is async-signal-safe: it also runs in the interrupt handler.
 void undo_run() {
-  if (guard.temp_live) ::unlink(guard.temp);
+  // Only the run's own new file: another put under its name stays.
+  struct stat st;
+  if (guard.temp_live && ::lstat(guard.temp, &st) == 0 && st.st_dev == guard.temp_dev && st.st_ino == guard.temp_ino)
+    ::unlink(guard.temp);
   guard.temp_live = 0;
   // Later backups hold states of this run only.
   for (int i = 0; i < guard.nlater; ++i) ::unlink(guard.later[i]);
   guard.nlater = 0;
   if ((guard.created || guard.armed) && !target_is_ours()) {
     // A backup restored by hand is no longer under its name: the line does not send the user there.
-    struct stat st;
     say(!guard.created && ::lstat(guard.backup, &st) != 0 ? guard.replaced_plain : guard.replaced);
   } else if (guard.created) {
     ::unlink(guard.target);
@@ -449,6 +452,11 @@ void run_temp(const std::string& path) {
     return;
   }
   copy_in(guard.temp, path);
+  // The file this run has just given that name.
+  OsFileInfo info;
+  if (!os_stat(path, info, false)) return;
+  guard.temp_dev = info.dev;
+  guard.temp_ino = info.ino;
   guard.temp_live = 1;
 }
 

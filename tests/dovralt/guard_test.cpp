@@ -967,6 +967,32 @@ TEST(RunFiles, AFileMovedInUnderTheNewFilesNameIsNotPutInPlace) {
   EXPECT_EQ(test::read_file(d.file(temp)), "not the run's\n");
 }
 
+// Another file is put under the name of the run's new file as the rewrite syncs it (a tracer holds
+// the run there), then the sync fails or an interrupt comes: the run removes only its own file.
+TEST(RunFiles, AFailedRewriteLeavesAFilePutUnderItsNewFilesName) {
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const Call sync = find_call("fsync", "(deleted)", "X\n", true, {"-y"});
+  ASSERT_GT(sync.n, 0);
+  for (const std::string fault : {"error=EIO", "signal=SIGINT"}) {
+    SCOPED_TRACE(fault);
+    test::TempDir d;
+    const std::string before = write_experiment(d);
+    const std::string temp = "ABC.EXP.new-" + std::to_string(inode_of(d.file("ABC.EXP")));
+    test::Process p(STRACE, {"-o", "/dev/null", "-e", "trace=fsync", "-e", sync.inject(fault + ":delay_exit=2000000"),
+                             test::bin("dovralt"), "ABC"},
+                    d.path(), ENV);
+    p.send("X\n");
+    ASSERT_TRUE(eventually([&] { return test::exists(d.file(temp)); }));
+    test::write_file(d.file("moved"), "not the run's\n");
+    ASSERT_EQ(rename(d.file("moved").c_str(), d.file(temp).c_str()), 0);
+    auto r = p.finish();
+    EXPECT_TRUE(r.status == 1 || r.status == 128 + SIGINT) << r.status << r.out;
+    EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+    EXPECT_EQ(test::read_file(d.file(temp)), "not the run's\n");
+    EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", temp}));
+  }
+}
+
 // After the exchange of names the old file is under the new file's former name until it is
 // removed. A run killed there, or one whose removal is refused (a full file system), leaves it
 // under a name the next run tells its own and removes, also after the backup has been restored
