@@ -52,6 +52,7 @@ struct Guard {
   char replaced[PATHLEN] = {};
   char replaced_plain[PATHLEN] = {};  // the same, for a backup that is no longer under its name
   char later[LATER][PATHLEN] = {};
+  unsigned long long later_dev[LATER] = {}, later_ino[LATER] = {};
   volatile sig_atomic_t created = 0, armed = 0, temp_live = 0, nlater = 0;
   bool hooked = false;
 };
@@ -88,8 +89,10 @@ void undo_run() {
   if (guard.temp_live && ::lstat(guard.temp, &st) == 0 && st.st_dev == guard.temp_dev && st.st_ino == guard.temp_ino)
     ::unlink(guard.temp);
   guard.temp_live = 0;
-  // Later backups hold states of this run only.
-  for (int i = 0; i < guard.nlater; ++i) ::unlink(guard.later[i]);
+  // Later backups hold states of this run only; another file put under such a name stays.
+  for (int i = 0; i < guard.nlater; ++i)
+    if (::lstat(guard.later[i], &st) == 0 && st.st_dev == guard.later_dev[i] && st.st_ino == guard.later_ino[i])
+      ::unlink(guard.later[i]);
   guard.nlater = 0;
   if ((guard.created || guard.armed) && !target_is_ours()) {
     // A backup restored by hand is no longer under its name: the line does not send the user there.
@@ -411,8 +414,10 @@ void run_created(const std::string& file, int iunit) {
 
 void run_backup_made(const std::string& backup, const std::string& target, const std::string& shown) {
   if (guard.armed) {  // the run's own backup is the first: the file as it was before the run
-    if (guard.nlater < LATER) {
+    if (OsFileInfo info; guard.nlater < LATER && os_stat(backup, info, false)) {
       copy_in(guard.later[guard.nlater], backup);
+      guard.later_dev[guard.nlater] = info.dev;
+      guard.later_ino[guard.nlater] = info.ino;
       guard.nlater = guard.nlater + 1;
     }
     return;

@@ -754,6 +754,27 @@ TEST(RunFiles, AnInterruptedRunLeavesAFileMovedInMeanwhile) {
   EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
 }
 
+// A file of an older layout leaves two backups, the second of the converted file: a file put
+// under that one's name while the run waits is not removed when the run is interrupted.
+TEST(RunFiles, AFilePutUnderALaterBackupsNameStays) {
+  test::TempDir d;
+  test::write_keyed(d.file("ABC.EXP"), {rec("      DESCR ", "  Old"), rec("     VERSION", "    5"),
+                                        rec(" EXPR NPHAS ", "    1    0    0    0    0    0    0    0    0"),
+                                        rec("ZZZZZZZZZZZZ", "  Last")});
+  const std::string before = test::read_file(d.file("ABC.EXP"));
+  test::Process p(test::bin("dovralt"), {"ABC"}, d.path(), ENV);
+  ASSERT_TRUE(at_phase_question(p)) << p.out();
+  ASSERT_TRUE(test::exists(d.file("ABC.O02")));
+  test::write_file(d.file("moved"), "not the run's\n");
+  std::filesystem::rename(d.file("moved"), d.file("ABC.O02"));
+  p.signal(SIGINT);
+  auto r = p.finish();
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.out;
+  EXPECT_TRUE(has(r.out, RESTORED)) << r.out;
+  EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+  EXPECT_EQ(test::read_file(d.file("ABC.O02")), "not the run's\n");
+}
+
 // Whatever is put under the name while a run waits (a backup restored by hand, another file, a
 // pipe, a link, a device) is left as it is, and the run fails: its file does not take the name.
 TEST(RunFiles, AFileMovedInWhileARunWaitsIsNeverReplaced) {
