@@ -676,6 +676,40 @@ TEST_F(RefineToMinimum, ClosePairWithEveryWidthFree) {
   }
 }
 
+// A width started exactly at 0 and flagged, whose data want it well off 0: it is tried off its
+// bound by the residual and leaves it, where no derivative at the bound says so. An asy of 0
+// moves the profile as the position does; a sig of 0 under a small gam fixed leaves the shape's
+// floor of the Gaussian, whose derivative says nothing of a width of 30.
+TEST_F(RefineToMinimum, WidthStartedAtZeroLeavesItWhenTheDataWantIt) {
+  const struct {
+    const char* name;
+    const char* htype;
+    std::array<float, 5> truth;  // pos, int, sig, gam, asy
+    float pos;                   // the start's position
+    const char* flags;
+    int k;  // the width's place
+  } cases[] = {
+      {"asy, every width free", "PNCR", {30.0f, 20000.0f, 200.0f, 6.0f, 41.0f}, 30.0f, "YYYYYNNNNN", 3},
+      {"asy, started above", "PNCR", {30.0f, 20000.0f, 200.0f, 6.0f, 35.0f}, 30.1f, "YYYYYNNNNN", 3},
+      {"asy, sig and gam fixed", "PNCR", {30.0f, 20000.0f, 200.0f, 6.0f, 41.0f}, 30.0f, "YYYNNNNNNN", 3},
+      {"sig, gam 0.1 fixed", "PXCR", {30.0f, 3000.0f, 30.0f, 0.1f, 0.0f}, 30.0f, "YYNYNNNNNN", 4},
+      {"sig, gam 0 fixed", "PXCR", {30.0f, 3000.0f, 30.0f, 0.0f, 0.0f}, 30.0f, "NYNYNNNNNN", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern pat = pv_pattern(301, 28.5f, 0.01f, {c.truth}, 11);
+    Fit f;
+    f.pv(1, c.pos, 1.0f, c.k == 4 ? 0.0f : c.truth[2], c.truth[3], "");
+    f.bkg[1] = 15.0f;
+    const std::string s = fit_as_a_user(pat, f, 1, c.flags, c.htype);
+    const std::string last = s.substr(s.rfind(" Cycle  20 RP="));
+    EXPECT_EQ(last.find("held at its bound"), std::string::npos) << last;
+    EXPECT_GT(f.esd[1][c.k], 0.0f);
+    EXPECT_GT(f.par[1][c.k], 5.0f * f.esd[1][c.k]);
+    expect_minimum(pat, f, 1, 1);
+  }
+}
+
 TEST(RefineShift, DampingAndShiftRules) {
   struct {
     float chisq, damp;

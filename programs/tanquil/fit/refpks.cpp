@@ -6,11 +6,14 @@
 // range, the next try is Marquardt's (lambda on the scaled matrix's diagonal, raised per try,
 // lowered after a step taken), until one lowers the residual; only when none does is the fit
 // at its minimum. In every try a parameter that would go to 0 or below at most halves, the
-// others solved for it; a width whose fit has converged onto 0 goes exactly there and is held,
-// and each cycle's first try puts it one esd off its bound, which frees it when that step is
-// taken. The esds come from the undamped inverse. A refinement that fails, or cannot lower the
-// residual, in its first cycle leaves everything as it was; one that fails later keeps its last
-// cycle. A pass sums the points in blocks, each block apart and then added in block order.
+// others solved for it; a width whose fit has converged onto 0 goes exactly there and is held.
+// Once the others have converged, a held asy, sig or gam is tried off its bound at a quarter
+// of the peak's width (never by its derivative there, which may vanish), other held widths one
+// esd out in the first try; the width is freed when such a try lowers the residual below what
+// the fit with it held reaches. The esds come from the undamped inverse. A refinement that
+// fails, or cannot lower the residual, in its first cycle leaves everything as it was; one that
+// fails later keeps its last cycle. A pass sums the points in blocks, each block apart and then
+// added in block order.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -25,6 +28,7 @@
 #include "programs/tanquil/fit/peakfit.h"
 #include "programs/tanquil/fit/peakfit_internal.h"
 #include "programs/tanquil/profiles/profiles.h"
+#include "programs/tanquil/profiles/shapes.h"
 
 namespace vorn {
 
@@ -364,8 +368,9 @@ std::vector<char> held_variables(const Problem& q, const PeakTable& PAR) {
 // lambda added to it (Marquardt's damping; 0 for none): inv gets the inverse (zero rows and
 // columns for the held ones) and the solution in B (0 for them). False when variables had to
 // be dropped (which the damping of a positive lambda rules out); an undamped solution names
-// them first, in the numbering of all variables.
-bool solve_free(const Problem& q, const Normal& nm, const std::vector<char>& held, double lambda, Normal& inv) {
+// them first, in the numbering of all variables, unless it is only a try.
+bool solve_free(const Problem& q, const Normal& nm, const std::vector<char>& held, double lambda, Normal& inv,
+                bool a_try = false) {
   const std::size_t nv = static_cast<std::size_t>(q.NV);
   std::vector<std::size_t> F;
   for (std::size_t v = 0; v < nv; ++v)
@@ -392,7 +397,7 @@ bool solve_free(const Problem& q, const Normal& nm, const std::vector<char>& hel
     UNSCLNM(n, 0, 1.0, S.data(), red.A.data(), red.B.data());
   }
   if (n > 0 && IPIV[0] > 0) {
-    if (lambda > 0.0) return false;
+    if (lambda > 0.0 || a_try) return false;
     // Replay the row interchanges to name the variables that were dropped.
     std::vector<int> LIST(m);
     for (std::size_t j = 0; j < m; ++j) LIST[j] = static_cast<int>(j) + 1;
@@ -447,15 +452,47 @@ std::vector<float> cycle_esds(const Problem& q, const Normal& inv, float SIGFAC,
   return E;
 }
 
-// The step that tries each held width off its bound: one esd out (the esd it would have with
-// the others free, from the normal matrix nm at the bound and the inverse inv of the others),
-// and the others moved as the normal equations say they follow it. Zero for a width that
-// cannot be told apart from the others there (an asymmetry of 0 is a shift of the position).
-std::vector<double> off_bound(const Normal& nm, const Normal& inv, const std::vector<char>& held, float SIGFAC) {
+// The value each held width is tried at off its bound, from the peak's full width at half
+// maximum (its sig and gam), never from the derivative at the bound: that vanishes for an asy
+// of 0 (a shift of the position) and is the floor's for a sig of 0. A quarter of that width,
+// and at least one point spacing, as a length for asy and gam and as a variance for sig; 0 for
+// the other widths, which are tried one esd off their bound instead.
+std::vector<double> trial_values(const Problem& q, const PeakTable& PAR, const std::vector<char>& held) {
+  std::vector<double> trial(static_cast<std::size_t>(q.NV), 0.0);
+  if (!q.lay || q.NPTS < 2) return trial;
+  const char kind = q.HTYPE.size() >= 3 ? q.HTYPE[2] : ' ';
+  const double unit = kind == 'C' ? 100.0 : kind == 'T' ? 1000.0 : 1.0;  // of the widths, per position unit
+  const double step = unit * std::fabs(static_cast<double>(q.XF[2]) - static_cast<double>(q.XF[1]));
+  int ksig = 0, kgam = 0;
+  for (int k = 3; k <= q.lay->npar; ++k) {
+    const std::string_view name = q.lay->names[k - 1];
+    if (name == "sig") ksig = k;
+    if (name == "gam") kgam = k;
+  }
+  for (int p = 1; p <= q.NPEAK; ++p)
+    for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)]) {
+      if (!held[static_cast<std::size_t>(pv.v)]) continue;
+      const double sig = ksig > 0 ? std::max(static_cast<double>(PAR[p][ksig]), 0.0) : 0.0;
+      const double gam = kgam > 0 ? std::max(static_cast<double>(PAR[p][kgam]), 0.0) : 0.0;
+      const double quarter = std::max(0.25 * (GFWHM * std::sqrt(sig) + gam), step);
+      const std::string_view name = q.lay->names[pv.k - 1];
+      double& t = trial[static_cast<std::size_t>(pv.v)];
+      if (name == "asy" || name == "gam") t = quarter;
+      if (name == "sig") t = (quarter / GFWHM) * (quarter / GFWHM);
+    }
+  return trial;
+}
+
+// The step that tries held widths off their bound and moves the others as the normal matrix
+// nm at the bound and the inverse inv of the others say they follow. With trials, the widths
+// with a trial value, each to that value; else the others, each one esd out (the esd it would
+// have with the others free), and not one that cannot be told apart from the others there.
+std::vector<double> off_bound(const Normal& nm, const Normal& inv, const std::vector<char>& held,
+                              const std::vector<double>& trial, bool trials, float SIGFAC) {
   const std::size_t nv = held.size();
   std::vector<double> step(nv, 0.0);
   for (std::size_t h = 0; h < nv; ++h) {
-    if (!held[h] || !(nm.diag(h) > 0.0)) continue;
+    if (!held[h] || trials != (trial[h] > 0.0)) continue;
     std::vector<double> follow(nv, 0.0);  // inv(free, free) A(free, h)
     double schur = nm.diag(h);
     for (std::size_t v = 0; v < nv; ++v) {
@@ -464,8 +501,11 @@ std::vector<double> off_bound(const Normal& nm, const Normal& inv, const std::ve
         if (!held[l]) follow[v] += inv.at(v, l) * nm.at(l, h);
       schur -= nm.at(h, v) * follow[v];
     }
-    if (!(schur > 1e-6 * nm.diag(h))) continue;
-    const double delta = static_cast<double>(SIGFAC) / std::sqrt(schur);
+    double delta = trial[h];
+    if (!trials) {
+      if (!(nm.diag(h) > 0.0) || !(schur > 1e-6 * nm.diag(h))) continue;
+      delta = static_cast<double>(SIGFAC) / std::sqrt(schur);
+    }
     step[h] = delta;
     for (std::size_t v = 0; v < nv; ++v) step[v] -= follow[v] * delta;
   }
@@ -645,8 +685,9 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     }
   };
 
-  Normal nm(nv), inv(nv), damped(nv), ntry(nv);
-  Sums cur, tried;
+  Normal nm(nv), inv(nv), damped(nv), ntry(nv), noff(nv);
+  Sums cur, tried, soff;
+  std::vector<float> yoff(npts);
   if (!pass(q, PAR, BKG, ycur, cur, &nm)) {
     give_up(ycur);
     return;
@@ -679,21 +720,89 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     const float SIGFAC = std::sqrt(CHISQ);
     std::vector<float> E = cycle_esds(q, inv, SIGFAC, {});
 
-    // The step rule. The first try is the cycle's damped shifts, with the held widths tried off
-    // their bound. While a try raises the weighted residual (beyond its rounding) or takes a
-    // peak out of the fitted range, the next is Marquardt's: the solution of the scaled normal
-    // matrix with lambda on its diagonal, lambda raised after a failed try and lowered after a
-    // step taken, a shorter step turned towards the steepest descent. Shifts all under a
-    // twentieth of their esds are those of a converged fit: when all they do is raise the
-    // residual by less than a tenth of CHISQ, the rounding of the calculated pattern, they are
-    // halved instead, without a word.
-    const std::vector<double> off = off_bound(nm, inv, held, SIGFAC);
+    // The step rule. The first try is the cycle's damped shifts, with the held widths that have
+    // no trial value tried one esd off their bound. While a try raises the weighted residual
+    // (beyond its rounding) or takes a peak out of the fitted range, the next is Marquardt's:
+    // the solution of the scaled normal matrix with lambda on its diagonal, lambda raised after
+    // a failed try and lowered after a step taken, a shorter step turned towards the steepest
+    // descent. Shifts all under a twentieth of their esds are those of a converged fit: when all
+    // they do is raise the residual by less than a tenth of CHISQ, the rounding of the
+    // calculated pattern, they are halved instead, without a word.
+    const std::vector<double> lift = trial_values(q, PAR, held);
+    const std::vector<double> off = off_bound(nm, inv, held, lift, false, SIGFAC);
     const std::vector<double> none(nv, 0.0);
     std::vector<double> shift;
     std::vector<int> onto;
     PeakTable trial;
     BkgTerms btrial;
     bool better = false, rounding = false;
+    // The held widths with a trial value, tried off their bound after the first try: the first
+    // try's shifts with them at that value and the others following as the normal equations at
+    // the bound say; then the damped shifts solved at the better of that point and the one with
+    // only the widths lifted (their derivative at the bound may vanish or be the shape's floor),
+    // halved while they go too far along a valley. A try is taken only when it lowers the
+    // residual below both the cycle's start and the first try, so that a width the data do not
+    // want off its bound stays there. False when a pass fails.
+    const bool may_lift = std::any_of(lift.begin(), lift.end(), [](double v) { return v > 0.0; });
+    const bool may_release = std::find(held.begin(), held.end(), 1) != held.end();  // esds wanted where it goes
+    auto try_off_bound = [&](bool first_better) {
+      const double best = first_better ? tried.wd2 : cur.wd2;
+      std::vector<double> base = off_bound(nm, inv, held, lift, true, SIGFAC);
+      for (std::size_t v = 0; v < nv; ++v) base[v] += off[v];
+      std::vector<double> lshift;
+      std::vector<int> lonto;
+      // Whether the parameters from, after lshift, lower the residual enough; they are taken if so.
+      PeakTable ltrial;
+      BkgTerms lbtrial;
+      bool in_range = false;
+      auto takes = [&](const PeakTable& from, const BkgTerms& bfrom, bool& ok) {
+        ltrial = from;
+        lbtrial = bfrom;
+        apply_shifts(q, lshift, lonto, ltrial, lbtrial);
+        in_range = peak_leaving_range(q, PAR, ltrial) == 0;
+        if (!in_range) return false;
+        if (!pass(q, ltrial, lbtrial, yoff, soff, &noff)) {
+          ok = false;
+          return false;
+        }
+        if (!no_worse(soff.wd2, cur.wd2, cur.wy2) || no_worse(best, soff.wd2, cur.wy2)) return false;
+        trial = ltrial;
+        btrial = lbtrial;
+        tried = soff;
+        std::swap(ytry, yoff);
+        std::swap(ntry, noff);
+        shift = lshift;
+        onto = lonto;
+        better = true;
+        return true;
+      };
+      bool ok = true;
+      lonto = bounded_shifts(q, PAR, inv, DAMP, base, E, held, false, lshift);
+      if (takes(PAR, BKG, ok) || !ok) return ok;
+      PeakTable from = ltrial, lifted = PAR;
+      BkgTerms bfrom = lbtrial;
+      const double first = in_range ? soff.wd2 : HUGE_VAL;
+      for (int p = 1; p <= NPEAK; ++p)
+        for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)])
+          if (lift[static_cast<std::size_t>(pv.v)] > 0.0)
+            lifted[p][pv.k] = static_cast<float>(lift[static_cast<std::size_t>(pv.v)]);
+      if (!pass(q, lifted, BKG, yoff, soff, nullptr)) return false;
+      if (soff.wd2 < first) {
+        from = lifted;
+        bfrom = BKG;
+      }
+      if (!pass(q, from, bfrom, yoff, soff, &noff)) return false;
+      const std::vector<char> still = held_variables(q, from);
+      if (!solve_free(q, noff, still, 0.0, damped, true)) return true;
+      const float CHISQL = static_cast<float>(soff.wd2 / static_cast<double>(NPTS - NV));
+      lonto = bounded_shifts(q, from, damped, peak_damping(CHISQL), none, cycle_esds(q, damped, std::sqrt(CHISQL), {}),
+                             still, false, lshift);
+      for (int h = 0; h <= HALVINGS; ++h) {
+        if (takes(from, bfrom, ok) || !ok) return ok;
+        for (double& s : lshift) s *= 0.5;  // the step went too far along a valley
+      }
+      return true;
+    };
     for (int t = 0; t <= MARQUARDT_TRIES && !better; ++t) {
       if (rounding && t <= HALVINGS) {
         for (double& s : shift) s *= 0.5;
@@ -707,7 +816,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
       apply_shifts(q, shift, onto, trial, btrial);
       const int left = peak_leaving_range(q, PAR, trial);
       if (left == 0) {
-        if (!pass(q, trial, btrial, ytry, tried, c < NCYC ? &ntry : nullptr)) {
+        if (!pass(q, trial, btrial, ytry, tried, c < NCYC || may_release ? &ntry : nullptr)) {
           give_up(y0);
           return;
         }
@@ -719,8 +828,12 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
       bool converged = onto.empty();
       for (std::size_t v = 0; v < nv; ++v)
         if (!held[v] && !(std::fabs(shift[v]) < 0.05 * static_cast<double>(E[v]))) converged = false;
+      if (converged && may_lift && !try_off_bound(left == 0 && better)) {
+        give_up(y0);
+        return;
+      }
       rounding = left == 0 && !better && converged && tried.wd2 - cur.wd2 < 0.1 * static_cast<double>(CHISQ);
-      if (left > 0)
+      if (left > 0 && !better)
         unit_write(6, "(A,I3,A)", " Shifts took peak", left, " out of the fitted range");
       else if (!better && !rounding)
         unit_write(6, "(A,G10.3)", " Shifts raised CHISQ to", static_cast<float>(tried.wd2 / (NPTS - NV)));
@@ -733,10 +846,14 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
       std::swap(nm, ntry);
       moved = true;
       // The widths the step put onto their bound: the others' esds are those of the fit with
-      // them fixed there; a width tried off its bound and left there has the esd it was tried by.
+      // them fixed there. A width the step took off its bound: the esds are those of the point
+      // it went to.
       if (!onto.empty()) E = cycle_esds(q, inv, SIGFAC, onto);
-      for (std::size_t v = 0; v < nv; ++v)
-        if (held[v] && shift[v] > 0.0) E[v] = static_cast<float>(off[v]);
+      const std::vector<char> now = held_variables(q, PAR);
+      bool released = false;
+      for (std::size_t v = 0; v < nv; ++v) released = released || (held[v] && !now[v]);
+      if (released && solve_free(q, nm, now, 0.0, damped, true))
+        E = cycle_esds(q, damped, std::sqrt(static_cast<float>(cur.wd2 / static_cast<double>(NPTS - NV))), {});
     }
     set_esds(E);
     if (!better) {
