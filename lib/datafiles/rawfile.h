@@ -9,6 +9,7 @@
 
 #include "lib/base/array1.h"
 #include "lib/base/limits.h"
+#include "lib/base/os.h"
 
 namespace vorn {
 
@@ -24,6 +25,16 @@ constexpr int SCRATCH_FAILED = 2;
 bool said_not_regular(const std::string& name);
 // The line " *** File NAME: reason" of the last failure kept on a unit, when there is one.
 void say_failure(int unit);
+// A file a run reads, which no file it writes under a typed name replaces, however it is
+// named: its identity and what it is ("the raw data file").
+struct ReadFile {
+  OsFileInfo id;
+  std::string what;
+};
+// When NAME stands for one of the files READ (a link or another name of it included), says so
+// (" *** The file NAME is the raw data file - it is not overwritten; another name is needed ***")
+// and returns true.
+bool said_read_file(const std::string& name, std::span<const ReadFile> READ);
 // The dialogue that names and opens a raw file (IOUT 0) or creates one (IOUT not 0).
 // FNAME is 66 characters; IASKED 1 when the name was asked.
 void OPNRAW(int& IRAW, int IOUT, std::string& FNAME, int& IASKED);

@@ -121,6 +121,17 @@ bool said_not_regular(const std::string& name) {
   return true;
 }
 
+bool said_read_file(const std::string& name, std::span<const ReadFile> READ) {
+  OsFileInfo named;
+  if (!os_stat(name, named)) return false;
+  for (const ReadFile& f : READ)
+    if (f.id.same_file(named)) {
+      say(" *** The file " + name + " is " + f.what + " - it is not overwritten; another name is needed ***");
+      return true;
+    }
+  return false;
+}
+
 void say_failure(int unit) {
   std::string name;
   int err = 0;

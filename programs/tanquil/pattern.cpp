@@ -74,15 +74,6 @@ int count_of(int n, std::initializer_list<std::size_t> sizes) {
   return static_cast<int>(std::clamp<long long>(n, 0, static_cast<long long>(std::min(sizes))));
 }
 
-// The file of KEPT that PATH stands for (a link or another name of it included), if any.
-const ReadFile* kept_file(const std::string& path, std::span<const ReadFile> kept) {
-  OsFileInfo named;
-  if (!os_stat(path, named)) return nullptr;
-  for (const ReadFile& f : kept)
-    if (f.id.same_file(named)) return &f;
-  return nullptr;
-}
-
 }  // namespace
 
 float CALCINCS(int ITYP, float T, const SpectrumCoefs& A) {
@@ -193,11 +184,7 @@ void WRPATTXT(std::string_view HTYPE, std::string_view WHAT, int N, std::span<co
       name = previous;  // a blank answer does not lose the default
       continue;
     }
-    if (const ReadFile* f = kept_file(path, KEPT)) {
-      unit_write_line(6, " *** The file " + path + " is " + f->what +
-                             " - it is not overwritten; another name is needed ***");
-      continue;
-    }
+    if (said_read_file(path, KEPT)) continue;
     unit = 0;
     FNDUNIT(unit);
     if (unit_open(unit, path, FileStatus::Unknown, Access::Sequential) == IO_OK) break;

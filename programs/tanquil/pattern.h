@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "lib/base/array1.h"
-#include "lib/base/os.h"
+#include "lib/datafiles/rawfile.h"
 
 namespace vorn {
 
@@ -29,12 +29,6 @@ void CNVPAT(std::string_view HTYPE, int IDSP, int NOINC, float DIFC, float DIFA,
 // Groups of points into YC, XC; M in: the most points wanted, M out: the points made.
 void CMPRPAT(std::string_view HTYPE, int N, std::span<const float> Y, std::span<const float> X, int& M,
              std::span<float> YC, std::span<float> XC);
-// A file the run reads, which the text table never replaces, however it is named: its
-// identity and what it is ("the raw data file").
-struct ReadFile {
-  OsFileInfo id;
-  std::string what;
-};
 // The O command: asks a file name and writes the table of the N points. A name that stands for
 // one of the files KEPT is refused, and another asked for.
 void WRPATTXT(std::string_view HTYPE, std::string_view WHAT, int N, std::span<const float> X,

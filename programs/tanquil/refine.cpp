@@ -11,7 +11,7 @@ void tanquil_refine(TanquilRun& t) {
     return;
   }
   FITPKS(t.IINST, t.HTYPE, t.IBANK, t.ISET, t.DIFC, t.DIFA, t.ZERO, t.WAVE1, t.WAVE2, t.KRATIO, t.SINTH, t.NCHAN, t.X,
-         t.Y, t.WINC, t.VAR, t.PTITLE);
+         t.Y, t.WINC, t.VAR, t.PTITLE, t.READ);
 }
 
 }  // namespace vorn

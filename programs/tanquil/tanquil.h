@@ -49,7 +49,7 @@ struct TanquilRun {
   int KCOMP = 1;   // data compression ratio 1-99
   int MODE = 1;    // input mode of the next command prompt
   std::string YLAB = std::string(20, ' ');  // kept from plot to plot
-  std::vector<ReadFile> READ;  // the files the run reads, which the text table never replaces
+  std::vector<ReadFile> READ;  // the files the run reads, which no file it writes by a typed name replaces
 };
 
 // The whole program: banner, graphics choice, the files, the first bank, the command loop.

@@ -28,7 +28,12 @@ void write_text_raw(const test::TempDir& dir, int n) {
   test::write_keyed(dir.file("tof.prm"), test::TOF_INST);
 }
 
-TEST(TanquilFiles, TextTableNeverReplacesAFileTheRunReads) {
+// Each name of a file the run reads: the raw file's own, a hard link to it, a symbolic link to
+// the instrument file. Given at the question QUESTION that the commands before lead to, it is
+// refused and asked again; the answers after follow old.txt, another existing file, which is
+// replaced, as always, by a file that begins with FIRST (and has LINES lines, when not 0).
+void expect_read_files_kept(const std::string& before, const std::string& question, const std::string& after,
+                            const std::string& first, std::size_t lines = 0) {
   const struct {
     const char* what;
     std::string answer, said;
@@ -45,16 +50,26 @@ TEST(TanquilFiles, TextTableNeverReplacesAFileTheRunReads) {
     ASSERT_EQ(symlink("tof.prm", dir.file("link.prm").c_str()), 0);
     test::write_file(dir.file("old.txt"), "an older table\n");
     const std::string raw = test::read_file(dir.file("tof.raw")), inst = test::read_file(dir.file("tof.prm"));
-    // Refused and asked again; another existing file is overwritten, as always.
-    test::RunResult r = test::run_tanquil(dir, "tof.raw", "1\nO\n" + c.answer + "\nold.txt\nX\n");
+    test::RunResult r = test::run_tanquil(dir, "tof.raw", "1\n" + before + c.answer + "\nold.txt\n" + after + "X\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(has(r.out, std::string(NAME_Q) + " *** The file " + c.answer + " is " + c.said +
-                               " - it is not overwritten; another name is needed ***\n" + NAME_Q))
+    EXPECT_TRUE(has(r.out, question + " *** The file " + c.answer + " is " + c.said +
+                               " - it is not overwritten; another name is needed ***\n" + question))
         << r.out;
     EXPECT_EQ(test::read_file(dir.file("tof.raw")), raw);
     EXPECT_EQ(test::read_file(dir.file("tof.prm")), inst);
-    EXPECT_EQ(test::lines(test::read_file(dir.file("old.txt"))).size(), 10u) << "the table replaces old.txt";
+    const std::string written = test::read_file(dir.file("old.txt"));
+    EXPECT_EQ(written.substr(0, first.size()), first) << "old.txt is replaced";
+    if (lines > 0) EXPECT_EQ(test::lines(written).size(), lines);
   }
+}
+
+TEST(TanquilFiles, TextTableNeverReplacesAFileTheRunReads) {
+  expect_read_files_kept("O\n", NAME_Q, "", "       TOF,ms   ", 10);
+}
+
+// The peak fitting's list file alike: it is neither overwritten nor appended to.
+TEST(TanquilFiles, PeakListFileNeverReplacesAFileTheRunReads) {
+  expect_read_files_kept("R\nI 1.005\nO\nN\n", " Enter output file name >", "O\nX\n", " Peak fit results for");
 }
 
 // A raw file of text lines is read from a scratch copy, which the table does not replace either:

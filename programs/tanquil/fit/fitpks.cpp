@@ -70,6 +70,7 @@ struct Bank {
   const std::vector<float>& WINC;
   const std::vector<float>& VAR;
   const PlotTitle& PTITLE;
+  std::span<const ReadFile> READ;  // the files the run reads, which the list file never replaces
   std::string XLAB, YLAB;
   bool ka2() const { return kind2 == "XC" && WAVE2 > 0.0f; }
   // Point j (1..NCHAN) of a bank array; 0 past its end.
@@ -406,13 +407,14 @@ void cmd_type(const Bank& b) {
   }
 }
 
-// Opens the list file on a free unit; 0 when none could be opened.
-int open_list_file() {
+// Opens the list file on a free unit; 0 when none could be opened. A file the run reads is
+// neither appended to nor overwritten.
+int open_list_file(const Bank& b) {
   for (;;) {
     std::fill(fs.OUTNAME.begin(), fs.OUTNAME.end(), ' ');
     ASKSTR("Enter output file name", 0, fs.OUTNAME);
     const std::string name = trim_right(fs.OUTNAME);
-    if (name.empty()) continue;
+    if (name.empty() || said_read_file(name, b.READ)) continue;
     int unit = 11;
     FNDUNIT(unit);
     int rc = IO_OK;
@@ -435,7 +437,7 @@ void cmd_output(const Bank& b) {
   fs.APPEND = std::string(1, 'N');
   ASKSTR("Do you want observed & fitted profile appended to list file (Y,<N>)?", 1, fs.APPEND);
   UPSTRG(fs.APPEND);
-  const int u = open_list_file();
+  const int u = open_list_file(b);
   unit_write(u, "(A)", " Peak fit results for " + fit(b.PTITLE[0], 66));
   unit_write(u, "(2(A,I3))", " Bank no.", b.IBANK, " Profile fxn type", fs.PTYPE);
   unit_write(u, "(A,I2)", " No. background terms =", fs.NBKG);
@@ -534,7 +536,8 @@ void peakfit_reset() { fs = FitState(); }
 
 void FITPKS(int IINST, std::string_view HTYPE, int IBANK, int ISET, float DIFC, float DIFA, float ZERO, float WAVE1,
             float WAVE2, float KRATIO, float SINTH, int NCHAN, const std::vector<float>& X, const std::vector<float>& Y,
-            const std::vector<float>& WINC, const std::vector<float>& VAR, const PlotTitle& PTITLE) {
+            const std::vector<float>& WINC, const std::vector<float>& VAR, const PlotTitle& PTITLE,
+            std::span<const ReadFile> READ) {
   NCHAN = std::min({NCHAN, static_cast<int>(X.size()), static_cast<int>(Y.size())});
   if (NCHAN < 1) {
     say(" No histogram selected for peak fitting");
@@ -542,7 +545,7 @@ void FITPKS(int IINST, std::string_view HTYPE, int IBANK, int ISET, float DIFC, 
   }
   const std::string htype = fit(HTYPE, 4);
   Bank b{IINST, IBANK, ISET, htype, htype[2], cols(htype, 2, 3), DIFC, DIFA, ZERO, WAVE1, WAVE2, KRATIO, SINTH,
-         1.0f, 1.0f, NCHAN, X, Y, WINC, VAR, PTITLE, "", ""};
+         1.0f, 1.0f, NCHAN, X, Y, WINC, VAR, PTITLE, READ, "", ""};
   switch (b.kind) {
     case 'T':
       b.XLAB = "TOF, msec";

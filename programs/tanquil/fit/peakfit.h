@@ -2,8 +2,10 @@
 // conversions between a peak position and its d-spacing, the least-squares refinement of peaks
 // and background, and the R command's sub-command loop.
 // Owns the peak-fit state that one R command leaves for the next within a run.
-// Never writes to the instrument parameter file; the only file it writes is the user's list file.
+// Never writes to the instrument parameter file; the only file it writes is the user's list
+// file, which is never a file the run reads.
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "editors/histogram/profile.h"
 #include "lib/base/array1.h"
 #include "lib/base/limits.h"
+#include "lib/datafiles/rawfile.h"
 #include "lib/plot/plot.h"
 
 namespace vorn {
@@ -76,10 +79,12 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
 // Fits peaks of the current bank: X, Y, VAR (and WINC, the incident-spectrum weights of time of
 // flight) hold its NCHAN points (element i-1 is point i), positions in ms, degrees 2-theta or keV. ISET is the instrument
 // set of the bank, whose profile functions give the peak shapes; IBANK is the bank or scan
-// number shown in the list file. RAWBIN must describe the bank (positions to channels).
+// number shown in the list file. RAWBIN must describe the bank (positions to channels). The
+// list file is never one of the files READ.
 void FITPKS(int IINST, std::string_view HTYPE, int IBANK, int ISET, float DIFC, float DIFA, float ZERO, float WAVE1,
             float WAVE2, float KRATIO, float SINTH, int NCHAN, const std::vector<float>& X, const std::vector<float>& Y,
-            const std::vector<float>& WINC, const std::vector<float>& VAR, const PlotTitle& PTITLE);
+            const std::vector<float>& WINC, const std::vector<float>& VAR, const PlotTitle& PTITLE,
+            std::span<const ReadFile> READ = {});
 // Forgets the fit of earlier R commands, as at the start of a run.
 void peakfit_reset();
 
