@@ -1,19 +1,12 @@
-// Full-matrix weighted least squares of the peak list and the background polynomial: each cycle
-// computes the pattern and its derivatives once per point and peak, sums the normal equations
-// in double precision (so that an exact dependence between variables shows at once) and
-// solves them with the scaled normal-matrix routines. The step rule of a cycle: its damped
-// shifts first; while a try raises the weighted residual or takes a peak out of the fitted
-// range, the next try is Marquardt's (lambda on the scaled matrix's diagonal, raised per try,
-// lowered after a step taken), until one lowers the residual; only when none does is the fit
-// at its minimum. In every try a parameter that would go to 0 or below at most halves, the
-// others solved for it; a width whose fit has converged onto 0 goes exactly there and is held.
-// Once the others have converged, a held asy, sig or gam is tried off its bound at a quarter
-// of the peak's width (never by its derivative there, which may vanish), other held widths one
-// esd out in the first try; the width is freed when such a try lowers the residual below what
-// the fit with it held reaches. The esds come from the undamped inverse. A refinement that
-// fails, or cannot lower the residual, in its first cycle leaves everything as it was; one that
-// fails later keeps its last cycle. A pass sums the points in blocks, each block apart and then
-// added in block order.
+// Full-matrix weighted least squares of the peak list and the background polynomial. Each
+// cycle sums the normal equations in double precision (points in blocks, added in block order),
+// solves them scaled and takes one step by this rule: the damped shifts first; while a try
+// raises the weighted residual or takes a peak out of the fitted range, Marquardt's (lambda on
+// the scaled diagonal, raised per try, lowered after a step taken); no try lowers it: the fit
+// is at its minimum. A parameter that would go to 0 or below at most halves; a width the fit
+// converges onto 0 goes there and is held, and is freed only by a try off its bound that lowers
+// the residual. The esds come from the undamped inverse. A first cycle that fails or gains
+// nothing leaves everything as it was; a later failure keeps the last cycle.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -601,6 +594,147 @@ int peak_leaving_range(const Problem& q, const PeakTable& before, const PeakTabl
   return 0;
 }
 
+// A tried step: its shifts from the parameters it starts at, the widths it puts onto their
+// bound, and what the pass at the point it reaches gives.
+struct Step {
+  std::vector<double> shift;
+  std::vector<int> onto;
+  PeakTable PAR;
+  BkgTerms BKG;
+  Sums sums;
+  std::vector<float> yc;
+  Normal nm;
+  Step(std::size_t nv, std::size_t npts) : yc(npts), nm(nv) {}
+};
+
+// The step s from the parameters from and bfrom of a cycle that started at start: its shifts
+// applied, the range checked, the pass run (with the normal equations when they are wanted).
+// 0 when the pass ran, the peak the step takes out of the fitted range, or -1 when the pass
+// failed.
+int evaluate(const Problem& q, const PeakTable& start, const PeakTable& from, const BkgTerms& bfrom, bool normal,
+             Step& s) {
+  s.PAR = from;
+  s.BKG = bfrom;
+  apply_shifts(q, s.shift, s.onto, s.PAR, s.BKG);
+  const int left = peak_leaving_range(q, start, s.PAR);
+  if (left > 0) return left;
+  return pass(q, s.PAR, s.BKG, s.yc, s.sums, normal ? &s.nm : nullptr) ? 0 : -1;
+}
+
+// A cycle's start and its undamped solution, which its steps are tried from.
+struct Cycle {
+  const PeakTable& PAR;
+  const BkgTerms& BKG;
+  const Sums& sums;
+  const Normal& nm;
+  const std::vector<char>& held;
+  const Normal& inv;
+  const std::vector<float>& E;
+  float CHISQ, DAMP, SIGFAC;
+};
+
+// What the tries came to: no step taken, a step taken, or a pass that failed.
+enum class Tried { kept, taken, failed };
+
+// A held asy, sig or gam whose derivative vanishes at its bound (or is the shape's floor
+// there) would never leave it by the normal equations, so it is tried at its trial value lift:
+// the cycle's shifts with those widths at that value and the others following as the normal
+// equations at the bound say (base adds them to the first try's off); then the damped shifts
+// solved at the better of that point and the one with only the widths lifted, halved while
+// they go too far along a valley. A try is taken (into s) only when it lowers the residual
+// below both the cycle's start and best, so that a width the data do not want off its bound
+// stays there.
+Tried try_off_bound(const Problem& q, const Cycle& c, const std::vector<double>& lift, const std::vector<double>& off,
+                    double best, Normal& damped, Step& s) {
+  const std::size_t nv = static_cast<std::size_t>(q.NV);
+  int where = 0;
+  auto lowers = [&](const PeakTable& from, const BkgTerms& bfrom) {
+    where = evaluate(q, c.PAR, from, bfrom, true, s);
+    return where == 0 && no_worse(s.sums.wd2, c.sums.wd2, c.sums.wy2) && !no_worse(best, s.sums.wd2, c.sums.wy2);
+  };
+  std::vector<double> base = off_bound(c.nm, c.inv, c.held, lift, true, c.SIGFAC);
+  for (std::size_t v = 0; v < nv; ++v) base[v] += off[v];
+  s.onto = bounded_shifts(q, c.PAR, c.inv, c.DAMP, base, c.E, c.held, false, s.shift);
+  if (lowers(c.PAR, c.BKG)) return Tried::taken;
+  if (where < 0) return Tried::failed;
+  PeakTable from = s.PAR, lifted = c.PAR;
+  BkgTerms bfrom = s.BKG;
+  const double first = where == 0 ? s.sums.wd2 : HUGE_VAL;
+  for (int p = 1; p <= q.NPEAK; ++p)
+    for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)])
+      if (lift[static_cast<std::size_t>(pv.v)] > 0.0)
+        lifted[p][pv.k] = static_cast<float>(lift[static_cast<std::size_t>(pv.v)]);
+  if (!pass(q, lifted, c.BKG, s.yc, s.sums, nullptr)) return Tried::failed;
+  if (s.sums.wd2 < first) {
+    from = lifted;
+    bfrom = c.BKG;
+  }
+  if (!pass(q, from, bfrom, s.yc, s.sums, &s.nm)) return Tried::failed;
+  const std::vector<char> still = held_variables(q, from);
+  if (!solve_free(q, s.nm, still, 0.0, damped, true)) return Tried::kept;
+  const float CHISQL = static_cast<float>(s.sums.wd2 / static_cast<double>(q.NPTS - q.NV));
+  s.onto = bounded_shifts(q, from, damped, peak_damping(CHISQL), std::vector<double>(nv, 0.0),
+                          cycle_esds(q, damped, std::sqrt(CHISQL), {}), still, false, s.shift);
+  for (int h = 0; h <= HALVINGS; ++h) {
+    if (lowers(from, bfrom)) return Tried::taken;
+    if (where < 0) return Tried::failed;
+    for (double& d : s.shift) d *= 0.5;  // the step went too far along a valley
+  }
+  return Tried::kept;
+}
+
+// The step rule of a cycle, its step into s. The first try is the cycle's damped shifts, with
+// the held widths that have no trial value tried one esd off their bound (and, once the others
+// have converged, those with one tried off it by try_off_bound). While a try raises the
+// weighted residual (beyond its rounding) or takes a peak out of the fitted range, the next is
+// Marquardt's: the solution of the scaled normal matrix with lambda on its diagonal, lambda
+// raised after a failed try and lowered after a step taken, a shorter step turned towards the
+// steepest descent. Shifts all under a twentieth of their esds are those of a converged fit:
+// when all they do is raise the residual by less than a tenth of CHISQ, the rounding of the
+// calculated pattern, they are halved instead, without a word. The normal equations at the
+// step's point are summed when wanted: for a further cycle or held widths' esds.
+Tried step_rule(const Problem& q, const Cycle& c, bool further, double& lambda, Normal& damped, Step& s, Step& aside) {
+  const std::size_t nv = static_cast<std::size_t>(q.NV);
+  const std::vector<double> lift = trial_values(q, c.PAR, c.held);
+  const std::vector<double> off = off_bound(c.nm, c.inv, c.held, lift, false, c.SIGFAC);
+  const std::vector<double> none(nv, 0.0);
+  const bool may_lift = std::any_of(lift.begin(), lift.end(), [](double v) { return v > 0.0; });
+  const bool normal = further || std::find(c.held.begin(), c.held.end(), 1) != c.held.end();
+  bool better = false, rounding = false;
+  for (int t = 0; t <= MARQUARDT_TRIES && !better; ++t) {
+    const bool halving = rounding && t <= HALVINGS;
+    if (halving) {
+      for (double& d : s.shift) d *= 0.5;
+    } else {
+      if (t > 0 && !solve_free(q, c.nm, c.held, lambda, damped)) break;
+      s.onto = bounded_shifts(q, c.PAR, t == 0 ? c.inv : damped, t == 0 ? c.DAMP : 1.0, t == 0 ? off : none, c.E,
+                              c.held, t == 0, s.shift);
+    }
+    const int left = evaluate(q, c.PAR, c.PAR, c.BKG, normal, s);
+    if (left < 0) return Tried::failed;
+    better = left == 0 && no_worse(s.sums.wd2, c.sums.wd2, c.sums.wy2);
+    if (t > 0 && !halving) lambda = better ? std::max(lambda / LAMBDA_STEP, LAMBDA_FIRST) : LAMBDA_STEP * lambda;
+    if (t > 0) continue;
+    bool converged = s.onto.empty();
+    for (std::size_t v = 0; v < nv; ++v)
+      if (!c.held[v] && !(std::fabs(s.shift[v]) < 0.05 * static_cast<double>(c.E[v]))) converged = false;
+    if (converged && may_lift) {
+      const Tried lifted = try_off_bound(q, c, lift, off, left == 0 && better ? s.sums.wd2 : c.sums.wd2, damped, aside);
+      if (lifted == Tried::failed) return Tried::failed;
+      if (lifted == Tried::taken) {
+        std::swap(s, aside);
+        better = true;
+      }
+    }
+    rounding = left == 0 && !better && converged && s.sums.wd2 - c.sums.wd2 < 0.1 * static_cast<double>(c.CHISQ);
+    if (left > 0 && !better)
+      unit_write(6, "(A,I3,A)", " Shifts took peak", left, " out of the fitted range");
+    else if (!better && !rounding)
+      unit_write(6, "(A,G10.3)", " Shifts raised CHISQ to", static_cast<float>(s.sums.wd2 / (q.NPTS - q.NV)));
+  }
+  return better ? Tried::taken : Tried::kept;
+}
+
 }  // namespace
 
 float peak_damping(float CHISQ) {
@@ -659,7 +793,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
   const PeakTable PAR0 = PAR, ESD0 = ESD;
   const BkgTerms BKG0 = BKG, BKGESD0 = BKGESD;
   const std::size_t nv = static_cast<std::size_t>(NV), npts = static_cast<std::size_t>(NPTS);
-  std::vector<float> ycur(npts), ytry(npts);
+  std::vector<float> ycur(npts);
   auto keep_calculated = [&](const std::vector<float>& y) {
     for (int i = 1; i <= NPTS; ++i) YC[i] = y[static_cast<std::size_t>(i - 1)];
   };
@@ -675,19 +809,20 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
   auto set_esds = [&](const std::vector<float>& E) {
     if (refbkg)
       for (int j = 1; j <= NBKG; ++j) BKGESD[j] = E[static_cast<std::size_t>(j - 1)];
+    const std::vector<char> held = held_variables(q, PAR);
     for (int p = 1; p <= NPEAK; ++p) {
       for (int k = 1; k <= MAXPKPAR; ++k) ESD[p][k] = 0.0f;
       for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)]) {
-        const bool held = held_at_bound(pv.k, PAR[p][pv.k]);
-        ESD[p][pv.k] = held ? 0.0f : E[static_cast<std::size_t>(pv.v)];
-        if (held) unit_write(6, "(3A)", " ", variable_name(q, pv.v), " held at its bound");
+        const std::size_t v = static_cast<std::size_t>(pv.v);
+        ESD[p][pv.k] = held[v] ? 0.0f : E[v];
+        if (held[v]) unit_write(6, "(3A)", " ", variable_name(q, pv.v), " held at its bound");
       }
     }
   };
 
-  Normal nm(nv), inv(nv), damped(nv), ntry(nv), noff(nv);
-  Sums cur, tried, soff;
-  std::vector<float> yoff(npts);
+  Normal nm(nv), inv(nv), damped(nv);
+  Step step(nv, npts), aside(nv, npts);
+  Sums cur;
   if (!pass(q, PAR, BKG, ycur, cur, &nm)) {
     give_up(ycur);
     return;
@@ -720,135 +855,23 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     const float SIGFAC = std::sqrt(CHISQ);
     std::vector<float> E = cycle_esds(q, inv, SIGFAC, {});
 
-    // The step rule. The first try is the cycle's damped shifts, with the held widths that have
-    // no trial value tried one esd off their bound. While a try raises the weighted residual
-    // (beyond its rounding) or takes a peak out of the fitted range, the next is Marquardt's:
-    // the solution of the scaled normal matrix with lambda on its diagonal, lambda raised after
-    // a failed try and lowered after a step taken, a shorter step turned towards the steepest
-    // descent. Shifts all under a twentieth of their esds are those of a converged fit: when all
-    // they do is raise the residual by less than a tenth of CHISQ, the rounding of the
-    // calculated pattern, they are halved instead, without a word.
-    const std::vector<double> lift = trial_values(q, PAR, held);
-    const std::vector<double> off = off_bound(nm, inv, held, lift, false, SIGFAC);
-    const std::vector<double> none(nv, 0.0);
-    std::vector<double> shift;
-    std::vector<int> onto;
-    PeakTable trial;
-    BkgTerms btrial;
-    bool better = false, rounding = false;
-    // The held widths with a trial value, tried off their bound after the first try: the first
-    // try's shifts with them at that value and the others following as the normal equations at
-    // the bound say; then the damped shifts solved at the better of that point and the one with
-    // only the widths lifted (their derivative at the bound may vanish or be the shape's floor),
-    // halved while they go too far along a valley. A try is taken only when it lowers the
-    // residual below both the cycle's start and the first try, so that a width the data do not
-    // want off its bound stays there. False when a pass fails.
-    const bool may_lift = std::any_of(lift.begin(), lift.end(), [](double v) { return v > 0.0; });
-    const bool may_release = std::find(held.begin(), held.end(), 1) != held.end();  // esds wanted where it goes
-    auto try_off_bound = [&](bool first_better) {
-      const double best = first_better ? tried.wd2 : cur.wd2;
-      std::vector<double> base = off_bound(nm, inv, held, lift, true, SIGFAC);
-      for (std::size_t v = 0; v < nv; ++v) base[v] += off[v];
-      std::vector<double> lshift;
-      std::vector<int> lonto;
-      // Whether the parameters from, after lshift, lower the residual enough; they are taken if so.
-      PeakTable ltrial;
-      BkgTerms lbtrial;
-      bool in_range = false;
-      auto takes = [&](const PeakTable& from, const BkgTerms& bfrom, bool& ok) {
-        ltrial = from;
-        lbtrial = bfrom;
-        apply_shifts(q, lshift, lonto, ltrial, lbtrial);
-        in_range = peak_leaving_range(q, PAR, ltrial) == 0;
-        if (!in_range) return false;
-        if (!pass(q, ltrial, lbtrial, yoff, soff, &noff)) {
-          ok = false;
-          return false;
-        }
-        if (!no_worse(soff.wd2, cur.wd2, cur.wy2) || no_worse(best, soff.wd2, cur.wy2)) return false;
-        trial = ltrial;
-        btrial = lbtrial;
-        tried = soff;
-        std::swap(ytry, yoff);
-        std::swap(ntry, noff);
-        shift = lshift;
-        onto = lonto;
-        better = true;
-        return true;
-      };
-      bool ok = true;
-      lonto = bounded_shifts(q, PAR, inv, DAMP, base, E, held, false, lshift);
-      if (takes(PAR, BKG, ok) || !ok) return ok;
-      PeakTable from = ltrial, lifted = PAR;
-      BkgTerms bfrom = lbtrial;
-      const double first = in_range ? soff.wd2 : HUGE_VAL;
-      for (int p = 1; p <= NPEAK; ++p)
-        for (const PeakVar& pv : q.pvars[static_cast<std::size_t>(p - 1)])
-          if (lift[static_cast<std::size_t>(pv.v)] > 0.0)
-            lifted[p][pv.k] = static_cast<float>(lift[static_cast<std::size_t>(pv.v)]);
-      if (!pass(q, lifted, BKG, yoff, soff, nullptr)) return false;
-      if (soff.wd2 < first) {
-        from = lifted;
-        bfrom = BKG;
-      }
-      if (!pass(q, from, bfrom, yoff, soff, &noff)) return false;
-      const std::vector<char> still = held_variables(q, from);
-      if (!solve_free(q, noff, still, 0.0, damped, true)) return true;
-      const float CHISQL = static_cast<float>(soff.wd2 / static_cast<double>(NPTS - NV));
-      lonto = bounded_shifts(q, from, damped, peak_damping(CHISQL), none, cycle_esds(q, damped, std::sqrt(CHISQL), {}),
-                             still, false, lshift);
-      for (int h = 0; h <= HALVINGS; ++h) {
-        if (takes(from, bfrom, ok) || !ok) return ok;
-        for (double& s : lshift) s *= 0.5;  // the step went too far along a valley
-      }
-      return true;
-    };
-    for (int t = 0; t <= MARQUARDT_TRIES && !better; ++t) {
-      if (rounding && t <= HALVINGS) {
-        for (double& s : shift) s *= 0.5;
-      } else {
-        if (t > 0 && !solve_free(q, nm, held, lambda, damped)) break;
-        onto = bounded_shifts(q, PAR, t == 0 ? inv : damped, t == 0 ? DAMP : 1.0, t == 0 ? off : none, E, held,
-                              t == 0, shift);
-      }
-      trial = PAR;
-      btrial = BKG;
-      apply_shifts(q, shift, onto, trial, btrial);
-      const int left = peak_leaving_range(q, PAR, trial);
-      if (left == 0) {
-        if (!pass(q, trial, btrial, ytry, tried, c < NCYC || may_release ? &ntry : nullptr)) {
-          give_up(y0);
-          return;
-        }
-        better = no_worse(tried.wd2, cur.wd2, cur.wy2);
-      }
-      const bool marquardt = t > 0 && !(rounding && t <= HALVINGS);
-      if (marquardt) lambda = better ? std::max(lambda / LAMBDA_STEP, LAMBDA_FIRST) : LAMBDA_STEP * lambda;
-      if (t > 0) continue;
-      bool converged = onto.empty();
-      for (std::size_t v = 0; v < nv; ++v)
-        if (!held[v] && !(std::fabs(shift[v]) < 0.05 * static_cast<double>(E[v]))) converged = false;
-      if (converged && may_lift && !try_off_bound(left == 0 && better)) {
-        give_up(y0);
-        return;
-      }
-      rounding = left == 0 && !better && converged && tried.wd2 - cur.wd2 < 0.1 * static_cast<double>(CHISQ);
-      if (left > 0 && !better)
-        unit_write(6, "(A,I3,A)", " Shifts took peak", left, " out of the fitted range");
-      else if (!better && !rounding)
-        unit_write(6, "(A,G10.3)", " Shifts raised CHISQ to", static_cast<float>(tried.wd2 / (NPTS - NV)));
+    const Tried tried = step_rule(q, {PAR, BKG, cur, nm, held, inv, E, CHISQ, DAMP, SIGFAC}, c < NCYC, lambda, damped,
+                                  step, aside);
+    if (tried == Tried::failed) {
+      give_up(y0);
+      return;
     }
-    if (better) {
-      PAR = trial;
-      BKG = btrial;
-      cur = tried;
-      std::swap(ycur, ytry);
-      std::swap(nm, ntry);
+    if (tried == Tried::taken) {
+      PAR = step.PAR;
+      BKG = step.BKG;
+      cur = step.sums;
+      std::swap(ycur, step.yc);
+      std::swap(nm, step.nm);
       moved = true;
       // The widths the step put onto their bound: the others' esds are those of the fit with
       // them fixed there. A width the step took off its bound: the esds are those of the point
       // it went to.
-      if (!onto.empty()) E = cycle_esds(q, inv, SIGFAC, onto);
+      if (!step.onto.empty()) E = cycle_esds(q, inv, SIGFAC, step.onto);
       const std::vector<char> now = held_variables(q, PAR);
       bool released = false;
       for (std::size_t v = 0; v < nv; ++v) released = released || (held[v] && !now[v]);
@@ -856,7 +879,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
         E = cycle_esds(q, damped, std::sqrt(static_cast<float>(cur.wd2 / static_cast<double>(NPTS - NV))), {});
     }
     set_esds(E);
-    if (!better) {
+    if (tried == Tried::kept) {
       if (!moved) {
         unit_write_line(6, " No shifts improved the fit: peaks and background are left as they were");
         give_up(y0);
