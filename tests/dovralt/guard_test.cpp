@@ -945,11 +945,12 @@ TEST(RunFiles, AFileMovedInAsTheRunGoesOnIsNotEdited) {
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(has(r.out, MOVED_IN)) << r.out;
     // The run's own backup, once restored by hand, is not named as where the file as it was is.
-    if (!started)
+    if (!started) {
       EXPECT_TRUE(has(r.out, c.link ? " *** ABC.EXP was replaced during this run and is left as it is; the file as it "
                                       "was before this run is ABC.O01 ***\n"
                                     : " *** ABC.EXP was replaced during this run and is left as it is ***\n"))
           << r.out;
+    }
     EXPECT_EQ(test::read_file(d.file("OTHER.EXP")), other);
     if (c.link) EXPECT_TRUE(std::filesystem::is_symlink(d.file("ABC.EXP")));
     else EXPECT_EQ(test::read_file(d.file("ABC.EXP")), moved);
@@ -1126,7 +1127,9 @@ TEST(RunFiles, ALockFileThatHoldsSomethingIsLeftAlone) {
                      d, before, {"ABC.EXP", "ABC.LCK"});
     struct stat st;
     ASSERT_EQ(lstat(d.file("ABC.LCK").c_str(), &st), 0);
-    if (S_ISREG(st.st_mode)) EXPECT_EQ(test::read_file(d.file("ABC.LCK")), "notes\n");
+    if (S_ISREG(st.st_mode)) {
+      EXPECT_EQ(test::read_file(d.file("ABC.LCK")), "notes\n");
+    }
   }
 }
 
@@ -1381,11 +1384,19 @@ TEST(RunFiles, LockFilesOfOtherUsers) {
 
 // The owner clears a set-id bit while the run waits at its question (after the run's first
 // write, which the system let clear it too): the run gives back only what its own writes cleared.
+// Root, whose writes clear no bits, runs it as an ordinary user.
 TEST(RunFiles, ASetIdBitTheOwnerClearsStaysCleared) {
-  if (const std::string why = test::other_users_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const bool root = geteuid() == 0;
+  if (const std::string why = test::other_users_unavailable(); root && !why.empty()) GTEST_SKIP() << why;
   test::TempDir d;
-  alices(d, ALICE, 04755);
-  test::Process p(SETPRIV, as_user(ALICE, "", {"ABC"}), d.path(), test::other_user_env());
+  if (root) {
+    alices(d, ALICE, 04755);
+  } else {
+    test::write_keyed(d.file("ABC.EXP"), experiment());
+    ASSERT_EQ(chmod(d.file("ABC.EXP").c_str(), 04755), 0);
+  }
+  test::Process p = root ? test::Process(SETPRIV, as_user(ALICE, "", {"ABC"}), d.path(), test::other_user_env())
+                         : test::Process(test::bin("dovralt"), {"ABC"}, d.path(), ENV);
   ASSERT_TRUE(at_phase_question(p)) << p.out();
   EXPECT_EQ(mode_of(d.file("ABC.EXP")), 04755u);
   ASSERT_EQ(chmod(d.file("ABC.EXP").c_str(), 0755), 0);
@@ -1399,11 +1410,12 @@ TEST(RunFiles, ASetIdBitTheOwnerClearsStaysCleared) {
 // A link to a device is refused before its lock file would be made beside the device (which an
 // ordinary user may not make there).
 TEST(RunFiles, ALinkToADeviceIsRefusedBeforeItsLock) {
-  if (const std::string why = test::other_users_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const bool root = geteuid() == 0;
+  if (const std::string why = test::other_users_unavailable(); root && !why.empty()) GTEST_SKIP() << why;
   test::TempDir d;
-  chown(d.path().c_str(), ALICE, ALICE);
+  if (root) chown(d.path().c_str(), ALICE, ALICE);
   std::filesystem::create_symlink("/dev/null", d.file("ABC.EXP"));
-  auto r = run_as(ALICE, "", "X\n", d.path());
+  auto r = root ? run_as(ALICE, "", "X\n", d.path()) : test::run(test::bin("dovralt"), {"ABC"}, "X\n", d.path(), ENV);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(has(r.out, " *** ERROR - File ABC.EXP is a device, not a regular file; it is left as it is ***\n"))
       << r.out;
