@@ -59,7 +59,9 @@ void expect_read_files_kept(const std::string& before, const std::string& questi
     EXPECT_EQ(test::read_file(dir.file("tof.prm")), inst);
     const std::string written = test::read_file(dir.file("old.txt"));
     EXPECT_EQ(written.substr(0, first.size()), first) << "old.txt is replaced";
-    if (lines > 0) EXPECT_EQ(test::lines(written).size(), lines);
+    if (lines > 0) {
+      EXPECT_EQ(test::lines(written).size(), lines);
+    }
   }
 }
 
