@@ -67,6 +67,9 @@ struct Problem {
   const PeakLayout* lay;
 };
 
+// The weighted residual of a pass over the degrees of freedom.
+float chisq(const Problem& q, const Sums& s) { return static_cast<float>(s.wd2 / static_cast<double>(q.NPTS - q.NV)); }
+
 // The normal equations of a pass: packed upper triangle by rows, and the right-hand side.
 struct Normal {
   std::vector<double> A, B;
@@ -672,7 +675,7 @@ Tried try_off_bound(const Problem& q, const Cycle& c, const std::vector<double>&
   if (!pass(q, from, bfrom, s.yc, s.sums, &s.nm)) return Tried::failed;
   const std::vector<char> still = held_variables(q, from);
   if (!solve_free(q, s.nm, still, 0.0, damped, true)) return Tried::kept;
-  const float CHISQL = static_cast<float>(s.sums.wd2 / static_cast<double>(q.NPTS - q.NV));
+  const float CHISQL = chisq(q, s.sums);
   s.onto = bounded_shifts(q, from, damped, peak_damping(CHISQL), std::vector<double>(nv, 0.0),
                           cycle_esds(q, damped, std::sqrt(CHISQL), {}), still, false, s.shift);
   for (int h = 0; h <= HALVINGS; ++h) {
@@ -730,7 +733,7 @@ Tried step_rule(const Problem& q, const Cycle& c, bool further, double& lambda, 
     if (left > 0 && !better)
       unit_write(6, "(A,I3,A)", " Shifts took peak", left, " out of the fitted range");
     else if (!better && !rounding)
-      unit_write(6, "(A,G10.3)", " Shifts raised CHISQ to", static_cast<float>(s.sums.wd2 / (q.NPTS - q.NV)));
+      unit_write(6, "(A,G10.3)", " Shifts raised CHISQ to", chisq(q, s.sums));
   }
   return better ? Tried::taken : Tried::kept;
 }
@@ -834,7 +837,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     // An empty or zero pattern leaves the indices at 0 rather than dividing by zero.
     const float RP = cur.y != 0.0 ? static_cast<float>(100.0 * cur.dy / cur.y) : 0.0f;
     const float RWP = cur.wy2 > 0.0 ? static_cast<float>(100.0 * std::sqrt(cur.wd2 / cur.wy2)) : 0.0f;
-    const float CHISQ = static_cast<float>(cur.wd2 / static_cast<double>(NPTS - NV));
+    const float CHISQ = chisq(q, cur);
     const float DAMP = peak_damping(CHISQ);
     unit_write(6, "(' Cycle',I4,' RP= ',G10.3,' RPW= ',G10.3,' CHISQ= ',G10.3,' DAMP= ',F6.4)", c, RP, RWP,
                CHISQ, DAMP);
@@ -876,7 +879,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
       bool released = false;
       for (std::size_t v = 0; v < nv; ++v) released = released || (held[v] && !now[v]);
       if (released && solve_free(q, nm, now, 0.0, damped, true))
-        E = cycle_esds(q, damped, std::sqrt(static_cast<float>(cur.wd2 / static_cast<double>(NPTS - NV))), {});
+        E = cycle_esds(q, damped, std::sqrt(chisq(q, cur)), {});
     }
     set_esds(E);
     if (tried == Tried::kept) {
