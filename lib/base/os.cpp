@@ -141,6 +141,16 @@ std::string os_followed_dir(const std::string& path) {
   return std::string(buf) + "/";
 }
 
+// A symbolic link looked at itself stands for no file of its own.
+static OsFileType type_of(mode_t mode) {
+  if (S_ISREG(mode)) return OsFileType::Regular;
+  if (S_ISDIR(mode)) return OsFileType::Directory;
+  if (S_ISFIFO(mode)) return OsFileType::Pipe;
+  if (S_ISSOCK(mode)) return OsFileType::Socket;
+  if (S_ISLNK(mode)) return OsFileType::Missing;
+  return OsFileType::Device;
+}
+
 static void file_info(const struct stat& st, OsFileInfo& info) {
   info.dev = st.st_dev;
   info.ino = st.st_ino;
@@ -150,12 +160,7 @@ static void file_info(const struct stat& st, OsFileInfo& info) {
   info.gid = st.st_gid;
   info.mode = static_cast<int>(st.st_mode & 07777);
   info.regular = S_ISREG(st.st_mode);
-  info.type = S_ISREG(st.st_mode)    ? OsFileType::Regular
-              : S_ISDIR(st.st_mode)  ? OsFileType::Directory
-              : S_ISFIFO(st.st_mode) ? OsFileType::Pipe
-              : S_ISSOCK(st.st_mode) ? OsFileType::Socket
-              : S_ISLNK(st.st_mode)  ? OsFileType::Missing
-                                     : OsFileType::Device;
+  info.type = type_of(st.st_mode);
 }
 
 bool os_stat(const std::string& path, OsFileInfo& info, bool follow) {
@@ -412,8 +417,7 @@ int os_lock_existing(const std::string& path) {
     fd = ::open(path.c_str(), O_RDONLY | flags);
   if (fd < 0) return -errno;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int e = errno;
+  if (int e = os_lock_fd(fd); e != 0) {
     ::close(fd);
     return -e;
   }
@@ -434,11 +438,7 @@ void os_close(int fd) {
 OsFileType os_file_type(const std::string& path) {
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0) return OsFileType::Missing;
-  if (S_ISREG(st.st_mode)) return OsFileType::Regular;
-  if (S_ISDIR(st.st_mode)) return OsFileType::Directory;
-  if (S_ISFIFO(st.st_mode)) return OsFileType::Pipe;
-  if (S_ISSOCK(st.st_mode)) return OsFileType::Socket;
-  return OsFileType::Device;
+  return type_of(st.st_mode);
 }
 
 const char* os_type_words(OsFileType type) {

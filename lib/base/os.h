@@ -45,7 +45,7 @@ std::string os_link_target(const std::string& path, int* err = nullptr);
 // The directory part of path (as os_dir_of), followed to where it leads when a directory on the
 // way is a symbolic link; as given otherwise, or when it cannot be followed.
 std::string os_followed_dir(const std::string& path);
-// What a name stands for, a symbolic link followed.
+// What a file is (in OsFileInfo, a symbolic link looked at itself is Missing).
 enum class OsFileType { Missing, Regular, Directory, Pipe, Device, Socket };
 // Facts of a file; follow false looks at a symbolic link itself.
 struct OsFileInfo {
