@@ -2,9 +2,11 @@
 // rewrite, and a whole DOVRALT run.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -152,26 +154,62 @@ bool spawn_in(const std::string& dir, std::vector<std::string> args, const std::
   return WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
 
-// A DOVRALT run that changes nothing (command X) on a file of range(0) records: the start, two
-// rewrites, the history record.
+// CPU seconds (user and system) of the children waited for so far.
+double children_cpu() {
+  struct rusage ru;
+  getrusage(RUSAGE_CHILDREN, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+}
+
+// A DOVRALT run that changes nothing (command X) on a file of range(0) records, and side by side
+// with it, round by round, the ideal run (bench/expfile_ideal.cpp) on the same file: each
+// reports its own wall and CPU time per run, and the DOVRALT rows their ratios to the ideal's.
+// The file already holds the control record, as every file after its first run does.
 void BM_DovraltRun(benchmark::State& state) {
   Scratch run(static_cast<int>(state.range(0)));
+  run.keys.push_back("  GNLS CDAT1");
   const std::string bin = std::string(VORN_BENCH_BIN_DIR) + "/dovralt";
+  const std::string ideal = std::string(VORN_BENCH_BIN_DIR) + "/expfile_ideal";
   const std::string answers = run.dir + "/answers";
   std::ofstream(answers) << "X\n";
-  for (auto _ : state) {
-    state.PauseTiming();
+  const auto fresh = [&] {
     write_experiment(run.dir, run.keys);
     for (const auto& e : std::filesystem::directory_iterator(run.dir))
       if (e.path().extension().string().rfind(".O", 0) == 0) std::filesystem::remove(e.path());
+    ::sync();
+  };
+  double cpu[2] = {0, 0}, wall[2] = {0, 0};
+  // which 0: DOVRALT, 1: the ideal run.
+  const auto timed = [&](int which) {
+    const double c0 = children_cpu();
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = which == 0 ? spawn_in(run.dir, {bin, "BENCH"}, answers)
+                               : spawn_in(run.dir, {ideal, "BENCH.EXP", "BENCH.O01"}, "/dev/null");
+    wall[which] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    cpu[which] += children_cpu() - c0;
+    if (!ok) state.SkipWithError(which == 0 ? "dovralt failed" : "the ideal run failed");
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    fresh();
+    timed(1);
+    fresh();
     state.ResumeTiming();
-    if (!spawn_in(run.dir, {bin, "BENCH"}, answers)) state.SkipWithError("dovralt failed");
+    timed(0);
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = cpu[0] / n * 1e3;
+  state.counters["wall_ms"] = wall[0] / n * 1e3;
+  state.counters["ideal_cpu_ms"] = cpu[1] / n * 1e3;
+  state.counters["ideal_wall_ms"] = wall[1] / n * 1e3;
+  state.counters["cpu_ratio"] = cpu[1] > 0 ? cpu[0] / cpu[1] : 0;
+  state.counters["wall_ratio"] = wall[1] > 0 ? wall[0] / wall[1] : 0;
 }
-// The run adds its history and control records: the largest starts two below the index's limit.
+// The run adds its history record: the largest starts one below the index's limit.
 BENCHMARK(BM_DovraltRun)->Arg(29000)->Arg(NREC - 2)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// What the run is measured against: the same file copied three times with cp.
+// The same file copied three times with cp.
 void BM_ThreeCopies(benchmark::State& state) {
   Scratch run(static_cast<int>(state.range(0)));
   for (auto _ : state) {
