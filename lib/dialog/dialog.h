@@ -51,8 +51,8 @@ void ASKRLIM(std::string_view prompt, int mode, float vmin, float vmax, int ifla
 float PRSREAL(const std::string& text, int& ipos, int nchar, int impdec, float defval, int& ierr);
 float PRSRFLD(const std::string& text, int nchar, int& ierr);
 
-// Free-format read of n reals from standard input (not the macro file being replayed), through
-// the same buffered line source as ASKLIN, so one piped script feeds both. Values are separated
+// Free-format read of n reals from answer lines taken with ASKLIN (a one-blank question for each
+// line), so they are recorded and replayed as every other answer. Values are separated
 // by blanks, tabs or a comma and may span lines; two commas in a row leave that value as it was,
 // and a "/" leaves the rest as they were. A value that does not read is reported as ASKREAL
 // reports it and the rest of its line is dropped. End of input stops through STPIOERR on unit 5.

@@ -279,8 +279,10 @@ void read_free_reals(int n, float* values) {
   bool after_comma = true;  // a comma before any value is a null value
   std::string line;
   for (;;) {
-    int rc = read_terminal_line(line);
-    if (rc != IO_OK) stop_terminal_read(rc);
+    // Through ASKLIN, as every answer: a recording holds these lines and a replay gives them.
+    line.assign(255, ' ');
+    ASKLIN(" ", line);
+    line = trim_right(line);
     const std::size_t len = line.size();
     std::size_t i = 0;
     while (i < len) {

@@ -138,10 +138,10 @@ TEST(Macro, EndOfAReplayedFileAndOfTheInputIsSaid) {
                                "*** The input has ended: there are no more answers ***\n"
                                " *** An input/output error occurred, error number  -1 on unit  5\n"))
       << r.out;
-  // The free-format read of numbers stops at the first end.
+  // The free-format read of numbers ends as every question does, at the second read past the end.
   r = run(driver(), {"F2"}, "1\n", dir.path(), {}, 10);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, " *** The input has ended: there are no more answers ***\n"
+  EXPECT_EQ(r.out, "   >   >   > *** The input has ended: there are no more answers ***\n"
                    " *** An input/output error occurred, error number  -1 on unit  5\n");
 }
 
@@ -250,7 +250,7 @@ TEST(Macro, FreeFormatReadSharesTheInputWithQuestions) {
   auto r = run(driver(), {"I0:Count", "F3", "S0:Name", "F3"}, "2 extra\n1.5 2,\n3/4\nzed\n1 x 9\n,,4\n", dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "I 2\nF 1.500000 2.000000 0.750000\nS 'zed                 '\nF 1.000000 0.000000 4.000000\n");
-  EXPECT_EQ(r.out, " Count > Name > Error in the string: \a\n x\n");
+  EXPECT_EQ(r.out, " Count >   >   > Name >   > Error in the string: \a\n x\n   >");
 }
 
 }  // namespace

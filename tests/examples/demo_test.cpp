@@ -1,5 +1,6 @@
 // The bundled examples as scripts/demo runs them: every demo file in order in one directory,
 // its first line the command, the rest the answers.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -21,20 +22,36 @@ double two_theta(int h, int k, int l) {
   return 2.0 * std::asin(1.5406 / (2.0 * d)) * 180.0 / M_PI;
 }
 
+const char* const DATA_FILES[] = {"SILICON.RAW", "CUKA.PRM"};
+
+std::vector<std::string> demo_names() {
+  std::vector<std::string> names;
+  for (const std::string& name : test::files_in(EXAMPLES))
+    if (name.ends_with(".demo")) names.push_back(name);
+  return names;
+}
+
+// Runs one demo's command in dir with the given answers.
+test::RunResult run_demo(const std::string& name, const std::string& answers, const test::TempDir& dir) {
+  const std::string demo = test::read_file(EXAMPLES + name);
+  std::istringstream command(demo.substr(0, demo.find('\n')));
+  std::string program, arg;
+  std::vector<std::string> args;
+  command >> program;
+  while (command >> arg) args.push_back(arg);
+  return test::run(test::bin(program), args, answers, dir.path(), {{"VORN", VORN_TEST_SOURCE_DIR}});
+}
+
+void copy_data_files(const test::TempDir& dir) {
+  for (const char* f : DATA_FILES) test::write_file(dir.file(f), test::read_file(EXAMPLES + f));
+}
+
 TEST(Examples, DemoBuildsSiliconAndFitsIts111Peak) {
   test::TempDir dir;
-  for (const char* f : {"SILICON.RAW", "CUKA.PRM"}) test::write_file(dir.file(f), test::read_file(EXAMPLES + f));
+  copy_data_files(dir);
   std::map<std::string, std::string> out;
-  for (const std::string& name : test::files_in(EXAMPLES)) {
-    if (!name.ends_with(".demo")) continue;
-    const std::string demo = test::read_file(EXAMPLES + name);
-    std::istringstream command(demo.substr(0, demo.find('\n')));
-    std::string program, arg;
-    std::vector<std::string> args;
-    command >> program;
-    while (command >> arg) args.push_back(arg);
-    test::RunResult r = test::run(test::bin(program), args, test::demo_answers(demo), dir.path(),
-                                  {{"VORN", VORN_TEST_SOURCE_DIR}});
+  for (const std::string& name : demo_names()) {
+    test::RunResult r = run_demo(name, test::demo_answers(test::read_file(EXAMPLES + name)), dir);
     ASSERT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
     out[name] = r.out;
   }
@@ -47,6 +64,36 @@ TEST(Examples, DemoBuildsSiliconAndFitsIts111Peak) {
   ASSERT_TRUE(has(list, mark)) << list;
   const double fitted = std::stod(list.substr(list.find(mark) + mark.size()));
   EXPECT_NEAR(fitted, two_theta(1, 1, 1), 0.01) << list;
+}
+
+// A history record's date, columns 30-49 of the record (the value's 18-37).
+std::string without_dates(const std::string& file) {
+  std::string out;
+  for (const std::string& line : test::lines(file))
+    out += (line.starts_with("    HSTRY") ? line.substr(0, 29) + line.substr(std::min<std::size_t>(49, line.size()))
+                                         : line) + "\n";
+  return out;
+}
+
+// Every answer of every demo goes into its @M recording: the recordings replayed with @R in a
+// fresh directory make the same files.
+TEST(Examples, EveryDemoRecordedAndReplayedMakesTheSameFiles) {
+  test::TempDir recorded, replayed;
+  copy_data_files(recorded);
+  copy_data_files(replayed);
+  for (const std::string& name : demo_names()) {
+    const std::string macro = name + ".mac";
+    test::RunResult r =
+        run_demo(name, "@M\n" + macro + "\n" + test::demo_answers(test::read_file(EXAMPLES + name)), recorded);
+    ASSERT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
+    test::write_file(replayed.file(macro), test::read_file(recorded.file(macro)));
+    r = run_demo(name, "@R\n" + macro + "\n", replayed);
+    ASSERT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
+  }
+  const std::vector<std::string> files = test::files_in(recorded.path());
+  ASSERT_EQ(files, test::files_in(replayed.path()));
+  for (const std::string& f : files)
+    EXPECT_EQ(without_dates(test::read_file(recorded.file(f))), without_dates(test::read_file(replayed.file(f)))) << f;
 }
 
 TEST(Examples, SiliconPatternHasOnlyTheReflectionsOfTheDiamondStructure) {
