@@ -86,8 +86,9 @@ TEST(Calcprof, SmallGamOfTypesThreeToFiveIsRaisedAndKept) {
 
 // One value per kind and type through the dispatcher, so that every parameter sits in its slot and
 // unit: made once by an independent evaluation in Python of the shape formulas (mpmath quadrature
-// for the time-of-flight convolutions). The asymmetric rows lie on either side of the thresholds
-// of their numbers of points (Simpson 3, 5, 7; h = 1, 2; Gauss-Legendre 4, 40 and 20 points).
+// for the time-of-flight convolutions, scipy's quad for the averages over shifts). The asymmetric
+// rows lie where a number of points counted from the parameters would change (Simpson's 3, 5, 7
+// points; its h = 1, 2; Gauss-Legendre 4, 40 and 20 points) and hold the integrals to convergence.
 TEST(Calcprof, ParametersMeanTheirNamesAndUnits) {
   struct Ref {
     const char* htype;
@@ -96,11 +97,11 @@ TEST(Calcprof, ParametersMeanTheirNamesAndUnits) {
     double dx, prof;
   };
   const Ref ref[] = {
-      {"PNC ", 1, {30, 1, -25, 100}, -0.15, 0.004942256065},
-      {"PNC ", 1, {30, 1, -26, 100}, -0.15, 0.005243409771},
-      {"PXC ", 1, {30, 1, -36, 100}, -0.3, 0.0001154383182},
-      {"PNC ", 2, {30, 1, 18, 40, 8}, -0.12, 0.02516943939},
-      {"PXC ", 2, {30, 1, 18.7, 40, 8}, -0.12, 0.02725015184},
+      {"PNC ", 1, {30, 1, -25, 100}, -0.15, 0.00534122259},
+      {"PNC ", 1, {30, 1, -26, 100}, -0.15, 0.005237713676},
+      {"PXC ", 1, {30, 1, -36, 100}, -0.3, 0.0001153977767},
+      {"PNC ", 2, {30, 1, 18, 40, 8}, -0.12, 0.02704540181},
+      {"PXC ", 2, {30, 1, 18.7, 40, 8}, -0.12, 0.02709289735},
       {"PXC ", 3, {40, 1, 0.03, 0.012, 6, 6}, -0.05, 0.05042688178},
       {"PNC ", 4, {25, 1, 0.02, 0.03, 30, 0}, -0.2, 0.002094418091},
       {"PXC ", 5, {150, 1, 0.02, 0.05, 20, 4}, 0.15, 0.01835268925},

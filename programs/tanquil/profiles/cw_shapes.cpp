@@ -48,6 +48,57 @@ WidthMix mix_widths(double Gg, double Gl) {
   return m;
 }
 
+namespace {
+
+// The asymmetric shapes average the profile over shifts t ASY, t = u^2 with u uniform on [0, 1]:
+// the integral over u of P(DX + u^2 ASY). A Gauss-Legendre rule in u of n points resolves that
+// integral to 2E-7 of the peak's maximum up to q = abs(ASY) / width, measured against the
+// converged integral at every DX over Gaussian, Lorentzian and mixed peaks; each limit below
+// is that q less a tenth, so a change of n never shows in the curve. Past the last limit the
+// count stays at its largest.
+struct ShiftLimit {
+  int n;
+  double q;
+};
+// q = abs(ASY) / F with F = 2.35482 sqrt(SIG) + GAM.
+constexpr ShiftLimit PV_SHIFT_LIMITS[] = {
+    {2, 0.0023}, {3, 0.0332}, {4, 0.096}, {5, 0.176}, {6, 0.267},  {7, 0.358},   {8, 0.447},   {9, 0.538},
+    {10, 0.623}, {11, 0.707}, {12, 0.788}, {13, 0.878}, {14, 0.952}, {15, 1.05},  {16, 1.11},   {18, 1.28},
+    {20, 1.44},  {22, 1.61},  {24, 1.79},  {28, 2.07},  {32, 2.38},  {36, 2.70},  {40, 3.02},   {48, 3.64},
+    {56, 4.27},  {64, 4.91},  {72, 5.55},  {80, 6.21},  {96, 7.47},  {112, 8.75}, {128, 10.0},  {160, 12.6},
+    {192, 15.2}, {224, 17.9}, {256, 20.5}, {320, 25.9}, {384, 31.2}, {448, 36.7}, {512, 42.1}};
+// q = abs(ASY) / sqrt(SIG), for the Gaussian.
+constexpr ShiftLimit GAUSS_SHIFT_LIMITS[] = {
+    {2, 0.0077}, {3, 0.119}, {4, 0.399}, {5, 0.799}, {6, 1.29},  {7, 1.80},   {8, 2.34},   {9, 2.91},
+    {10, 3.46},  {11, 4.02}, {12, 4.60}, {13, 5.16}, {14, 5.73}, {15, 6.30},  {16, 6.87},  {18, 8.00},
+    {20, 9.11},  {22, 10.2}, {24, 11.3}, {28, 13.5}, {32, 15.7}, {36, 17.9},  {40, 20.0},  {48, 24.3},
+    {56, 28.7},  {64, 32.9}, {72, 37.2}, {80, 41.5}, {96, 50.0}, {112, 58.7}, {128, 67.1}, {160, 84.3},
+    {192, 101},  {224, 118}, {256, 136}, {320, 170}, {384, 206}, {448, 240}, {512, 276}};
+
+// Shifts t = u^2 and weights of the n-point rule in u on [0, 1].
+struct ShiftRule {
+  std::vector<double> t, w;
+};
+
+template <std::size_t N>
+const ShiftRule& shift_rule(double q, const ShiftLimit (&limits)[N]) {
+  // Made on first use; the rules of both tables share their sizes.
+  static std::vector<ShiftRule> rules(513);
+  std::size_t k = 0;
+  while (k + 1 < N && !(q <= limits[k].q)) ++k;
+  const int n = limits[k].n;
+  ShiftRule& r = rules[static_cast<std::size_t>(n)];
+  if (r.t.empty()) {
+    r.t.resize(static_cast<std::size_t>(n));
+    r.w.resize(static_cast<std::size_t>(n));
+    CALCGLEG(0.0, 1.0, n, r.t.data(), r.w.data());
+    for (double& u : r.t) u *= u;
+  }
+  return r;
+}
+
+}  // namespace
+
 void CALCGAUS(double DX, double SIG, double& PROF, double& DPOS, double& DSIG) {
   const double s = std_dev(SIG);
   const double sig = s * s;
@@ -105,14 +156,17 @@ void CALCPV(double DX, double SIG, double GAM, double& PROF, double& DDX, double
 void CALCGASY(double DX, double ASY, double SIG, double& PROF, double& DPOS, double& DASY, double& DSIG) {
   const double s = std_dev(SIG);
   const double sig = s * s;
-  const double q = std::abs(ASY / s);
-  const int n = q > 3.5 ? 7 : q > 2.5 ? 5 : 3;
-  const double norm = 1.0 / (s * SQRT2PI * 3.0 * (n - 1));
+  const double norm = 1.0 / (s * SQRT2PI);
+  if (ASY == 0) {
+    // Every shift is 0: the Gaussian itself, and the mean of t (1/3) for the asymmetry.
+    CALCGAUS(DX, SIG, PROF, DPOS, DSIG);
+    DASY = -PROF * DX / sig / 3.0;
+    return;
+  }
+  const ShiftRule& rule = shift_rule(std::abs(ASY / s), GAUSS_SHIFT_LIMITS);
   double sp = 0, sd = 0, sa = 0, su = 0;
-  for (int j = 1; j <= n; ++j) {
-    const double f = static_cast<double>(j - 1) / (n - 1);
-    const double t = f * f;
-    const double w = (j == 1 || j == n) ? 1.0 : (j % 2 == 0 ? 4.0 : 2.0);
+  for (std::size_t j = 0; j < rule.t.size(); ++j) {
+    const double w = rule.w[j], t = rule.t[j];
     const double D = DX + t * ASY;
     const double u = -D * D / (2.0 * sig);
     const double e = u >= -50.0 ? std::exp(u) : 0.0;
@@ -135,7 +189,6 @@ void CALCPVAS(double DX, double ASY, double SIG, double GAM, double& PROF, doubl
 void CALCPVAS_MIXED(double DX, double ASY, const PvWidths& pw, double GAM, double& PROF, double& DPOS, double& DASY,
                     double& DSIG, double& DGAM) {
   const double F = GFWHM * pw.s + std::max(GAM, 0.0);
-  // At most 1001 points, whatever the asymmetry.
   double sp = 0, sd = 0, sa = 0, ss = 0, sg = 0;
   double P = 0, Pd = 0, Ps = 0, Pg = 0;
   if (ASY == 0 && F > 0) {
@@ -157,11 +210,9 @@ void CALCPVAS_MIXED(double DX, double ASY, const PvWidths& pw, double GAM, doubl
     DGAM = sg * r;
     return;
   }
-  const int h = static_cast<int>(std::clamp(2.5 * std::abs(ASY / F), 1.0, 500.0));
-  const int m = 2 * h;
-  for (int j = 1; j <= m + 1; ++j) {
-    const double t = static_cast<double>(j - 1) * (j - 1) / (static_cast<double>(m) * m);
-    const double w = (j == 1 || j == m + 1) ? 1.0 : (j % 2 == 0 ? 4.0 : 2.0);
+  const ShiftRule& rule = shift_rule(std::abs(ASY / F), PV_SHIFT_LIMITS);
+  for (std::size_t j = 0; j < rule.t.size(); ++j) {
+    const double w = rule.w[j], t = rule.t[j];
     pv_at(DX + t * ASY, pw, P, Pd, Ps, Pg);
     sp += w * P;
     sd += w * Pd;
@@ -169,12 +220,11 @@ void CALCPVAS_MIXED(double DX, double ASY, const PvWidths& pw, double GAM, doubl
     ss += w * Ps;
     sg += w * Pg;
   }
-  const double r = 1.0 / (6.0 * h);
-  PROF = sp * r;
-  DPOS = -sd * r;
-  DASY = sa * r;
-  DSIG = ss * r;
-  DGAM = sg * r;
+  PROF = sp;
+  DPOS = -sd;
+  DASY = sa;
+  DSIG = ss;
+  DGAM = sg;
 }
 
 // Each point's operations are its own, so running them across points in wider registers gives
