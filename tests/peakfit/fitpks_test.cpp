@@ -263,7 +263,7 @@ TEST_F(PeakFit, SecondEntryKeepsRangeAndPeaksWithIntensityFlagsOnly) {
             std::string::npos)
       << s;
   EXPECT_NE(s.find(" No. background terms = 2 refine N"), std::string::npos);
-  EXPECT_NE(s.find(" Selected scan range is from   21.0000 to   30.0000"), std::string::npos);
+  EXPECT_NE(s.find(" Selected scan range is from   21.0000 to   25.0000"), std::string::npos) << s;
   EXPECT_NE(s.find(" #1(pos) =   2.5000E+01 N #2(int) =   1.0000E+00 Y\n #3(asy) =   0.0000E+00 N"),
             std::string::npos)
       << s;

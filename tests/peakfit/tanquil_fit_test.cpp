@@ -142,5 +142,46 @@ TEST(TanquilFit, RangeHoldsTheTypedPoints) {
   }
 }
 
+// A range chosen on one bank, then another bank read (F or B) before the next R: the range is
+// limited to the new bank, or is the whole bank when it lies outside it or is of another kind of
+// data, and the listing says the range whose points are fitted.
+TEST(TanquilFit, ARangeKeptForAnotherBankIsThatBanks) {
+  test::TempDir dir;
+  test::write_kinds(dir);
+  // Scan 2 from 10.20 to 10.65 degrees overlaps scan 1 (10.00 to 10.45).
+  test::write_keyed(dir.file("cw2.raw"), test::raw_file("CW pattern", "cw.prm",
+                                                        {test::fxy_bank(1, 10, 1000, 5, 100),
+                                                         test::fxy_bank(2, 10, 1020, 5, 50)}));
+  const struct {
+    const char* next;  // what reads the other bank
+    const char* peak;  // a position inside the range the listing gives
+    const char* range;
+    const char* first;
+    const char* last;
+    std::size_t points;
+  } cases[] = {
+      {"F\ntof.raw\nY\nY\n1\n", "1.004", "    1.0000 to    1.0090", "    1.00000", "    1.00900", 10},
+      {"B\n2\n", "20.2", "   20.0000 to   20.4500", "    20.0000", "    20.4500", 10},
+      {"F\ncw2.raw\nY\nY\n2\n", "10.25", "   10.2000 to   10.3000", "    10.2000", "    10.3000", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.next);
+    std::remove(dir.file("fit.lst").c_str());
+    const test::RunResult r = test::run_tanquil(
+        dir, "cw.raw", "1\nR\nM 10.1 10.3\nX\n" + std::string(c.next) + "R\n\nI " + c.peak + "\nO Y\nfit.lst\nX\nX\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string listed = r.out.substr(r.out.rfind(" Scan range & peak fit coefficients from previous fit"));
+    EXPECT_TRUE(test::has(listed, " Selected scan range is from" + std::string(c.range) + "\n")) << listed;
+    EXPECT_FALSE(test::has(listed, " Peak is outside selected range")) << listed;
+    const std::string list = test::read_file(dir.file("fit.lst"));
+    const std::size_t table = list.find("    Pos        ICODE");
+    ASSERT_NE(table, std::string::npos) << list;
+    const std::vector<std::string> rows = test::lines(list.substr(list.find('\n', table) + 1));
+    ASSERT_EQ(rows.size(), c.points) << list;
+    EXPECT_EQ(rows.front().substr(0, 11), c.first);
+    EXPECT_EQ(rows.back().substr(0, 11), c.last);
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -44,6 +44,10 @@ struct FitState {
   char BREF = 'Y';
   int ICH1 = 1, ICH2 = 1, NPTS = 0;
   float XRMIN = 0.0f, XRMAX = 0.0f, DLO = 0.0f, DHI = 0.0f;
+  // The bank the range was chosen on (kind, points, first and last position).
+  char range_kind = ' ';
+  int range_nchan = 0;
+  float range_first = 0.0f, range_last = 0.0f;
   Array1<float> XF, YF, YC, WF;
   Array1<int> ICODE;
   int IFIT = 0, KFLAG = 12, MODE = 0;
@@ -199,6 +203,35 @@ void range_dspacings(const Bank& b) {
   const float dmin = dspacing(b, fs.XRMIN), dmax = dspacing(b, fs.XRMAX);
   fs.DLO = b.kind == 'C' ? dmax : dmin;
   fs.DHI = b.kind == 'C' ? dmin : dmax;
+}
+
+void whole_bank(const Bank& b) {
+  fs.ICH1 = 1;
+  fs.ICH2 = b.NCHAN;
+  fs.XRMIN = Bank::at(b.X, 1);
+  fs.XRMAX = Bank::at(b.X, b.NCHAN);
+}
+
+// A range kept from an earlier R is this bank's when the bank is the same. On another bank its
+// channels would stand for other positions: the positions are limited to the bank, or, when of
+// another kind of data or outside it, the whole bank is taken; the channels and d-spacings follow.
+void range_for_bank(const Bank& b) {
+  const float first = Bank::at(b.X, 1), last = Bank::at(b.X, b.NCHAN);
+  if (b.kind != fs.range_kind || b.NCHAN != fs.range_nchan || first != fs.range_first || last != fs.range_last) {
+    if (b.kind != fs.range_kind || !(fs.XRMIN <= last && fs.XRMAX >= first)) {
+      whole_bank(b);
+    } else {
+      fs.XRMIN = std::max(fs.XRMIN, first);
+      fs.XRMAX = std::min(fs.XRMAX, last);
+      fs.ICH1 = std::clamp(channel_of(b, fs.XRMIN), 1, b.NCHAN);
+      fs.ICH2 = std::clamp(channel_of(b, fs.XRMAX), 1, b.NCHAN);
+    }
+    range_dspacings(b);
+  }
+  fs.range_kind = b.kind;
+  fs.range_nchan = b.NCHAN;
+  fs.range_first = first;
+  fs.range_last = last;
 }
 
 void say_ranges() {
@@ -512,10 +545,7 @@ void entry(const Bank& b) {
   list_coefficients(b);
   if (!fs.ranged) {
     fs.ranged = true;
-    fs.ICH1 = 1;
-    fs.ICH2 = b.NCHAN;
-    fs.XRMIN = Bank::at(b.X, 1);
-    fs.XRMAX = Bank::at(b.X, b.NCHAN);
+    whole_bank(b);
     range_dspacings(b);
     fs.NBKG = 1;
     fs.BKG[1] = 0.0f;
@@ -525,6 +555,7 @@ void entry(const Bank& b) {
     say(" Scan range & peak fit coefficients from previous fit");
     wait_for_return(0);
   }
+  range_for_bank(b);
   fs.KFLAG = 12;
   fs.IFIT = 0;
   fill_arrays(b);
