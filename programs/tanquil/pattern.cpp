@@ -148,9 +148,24 @@ void CMPRPAT(std::string_view HTYPE, int N, std::span<const float> Y, std::span<
   const int n = count_of(N, {X.size(), Y.size()});
   const int cap = count_of(M, {YC.size(), XC.size()});
   int g = 1, made = 0;
-  if (cap > 0) {
-    g = std::max((n - 1) / cap + 1, 1);
-    // A group needs the step to the point after it, so the last point is never a group's own.
+  if (cap > 0) g = std::max((n - 1) / cap + 1, 1);
+  if (cap > 0 && !tof) {
+    // Angles and energies are where the points were measured: a group stands at its points' mean
+    // position, and a shorter last group keeps the last point.
+    for (int j = 1; j <= cap && static_cast<long long>(j - 1) * g + 1 <= n; ++j) {
+      const int p = (j - 1) * g + 1, last = std::min(p + g - 1, n);
+      float sx = 0.0f, sy = 0.0f;
+      for (int i = p; i <= last; ++i) {
+        sx = sx + X[at(i)];
+        sy = sy + Y[at(i)];
+      }
+      const float count = static_cast<float>(last - p + 1);
+      XC[at(j)] = sx / count;
+      YC[at(j)] = sy / count;
+      made = j;
+    }
+  } else if (cap > 0) {
+    // A time channel spans the step to the point after it, so the last point is never a group's own.
     for (int j = 1; j <= cap && static_cast<long long>(j) * g <= n - 1; ++j) {
       const int p = (j - 1) * g + 1;
       float s = 0.0f, sy = 0.0f, sw = 0.0f;
@@ -162,7 +177,7 @@ void CMPRPAT(std::string_view HTYPE, int N, std::span<const float> Y, std::span<
       }
       XC[at(j)] = X[at(p)] + s / 2.0f;
       // Points of no width have no width to weigh by: their plain mean stands.
-      YC[at(j)] = tof && s != 0.0f ? sw / std::fabs(s) : sy / static_cast<float>(g);
+      YC[at(j)] = s != 0.0f ? sw / std::fabs(s) : sy / static_cast<float>(g);
       made = j;
     }
   }

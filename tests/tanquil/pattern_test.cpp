@@ -126,18 +126,24 @@ TEST_F(Compression, GroupsTakenFromTheStart) {
   };
   const std::vector<float> ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   const Case cases[] = {
-      // ratio 3 on 10 points: 1-3, 4-6, 7-9; point 10 dropped
-      {"PXCR", ten, ten, 3, {2.5f, 5.5f, 8.5f}, {2, 5, 8}, 3},
-      // ratio 1: midpoints, the last point dropped
-      {"PXCR", {1, 2, 4, 8}, {5, 6, 7, 8}, 1, {1.5f, 3, 6}, {5, 6, 7}, 1},
-      // time of flight weighs by the step: (10*1 + 20*2) / 3
+      // angles: each group at its points' mean position; ratio 3 on 10 points: 1-3, 4-6, 7-9 and
+      // the last point alone
+      {"PXCR", ten, ten, 3, {2, 5, 8, 10}, {2, 5, 8, 10}, 3},
+      // ratio 1: every point where it was measured, the last one too
+      {"PXCR", {1, 2, 4, 8}, {5, 6, 7, 8}, 1, {1, 2, 4, 8}, {5, 6, 7, 8}, 1},
+      {"PXCR", {0, 1, 3, 4}, {10, 20, 30, 40}, 3, {0.5f, 3.5f}, {15, 35}, 2},
+      {"PXER", {20, 21, 22}, {6, 8, 1}, 2, {20.5f, 22}, {7, 1}, 2},
+      // one point, or a ratio as large as the bank: one point
+      {"PXCR", {1}, {1}, 1, {1}, {1}, 1},
+      {"PXCR", ten, ten, 99, {5.5f}, {5.5f}, 10},
+      // time of flight: the centre of the group's span, weighed by the step: (10*1 + 20*2) / 3;
+      // the last point has no step and is dropped
       {"PNTR", {0, 1, 3, 4}, {10, 20, 30, 40}, 3, {1.5f}, {50.0f / 3.0f}, 2},
-      {"PXCR", {0, 1, 3, 4}, {10, 20, 30, 40}, 3, {1.5f}, {15}, 2},
       // steps of no width: the plain mean
       {"PNTR", {1, 1, 1}, {2, 4, 6}, 1, {1, 1}, {2, 4}, 1},
       // one point, or a ratio as large as the bank: nothing
-      {"PXCR", {1}, {1}, 1, {}, {}, 1},
-      {"PXCR", ten, ten, 99, {}, {}, 10},
+      {"PNTR", {1}, {1}, 1, {}, {}, 1},
+      {"PNTR", ten, ten, 99, {}, {}, 10},
   };
   for (const Case& c : cases) {
     const int n = static_cast<int>(c.x.size());

@@ -86,7 +86,7 @@ TEST(Tanquil, PlotWritesPostScriptThatGhostscriptReads) {
   // d-spacing, then 2-theta after T; each plot ends at the range question with a blank line
   test::RunResult r = t.run("cw.raw", "1\nP\n\nT\nP\n\nX\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(count(r.out, " Data compressed to     9 channels by grouping  1 together\n"), 2u);
+  EXPECT_EQ(count(r.out, " Data compressed to    10 channels by grouping  1 together\n"), 2u);
   const std::string ps = test::read_file(t.dir.file("TANQUIL.PS"));
   const auto lines = test::lines(ps);
   ASSERT_FALSE(lines.empty());
