@@ -1,5 +1,7 @@
 // The atom listing: pages of up to 20 lines with the header of the phase type, the site
 // symmetry of every standard atom, and stored multiplicities brought up to date.
+#include <algorithm>
+
 #include "editors/phase/atoms.h"
 #include "editors/phase/sitesym.h"
 #include "lib/base/text.h"
@@ -23,6 +25,19 @@ void header(int pt) {
 }
 
 std::string ch(const std::string& s, int i) { return cols(s, i, i); }
+
+// The atoms of the phase with serials below FIRST, counted up to LIMIT: an atom is there when
+// its record B (standard) or its one record (macromolecular) is.
+int atoms_below(int iexp, const std::string& prefix, bool macro, int first, int limit) {
+  int n = 0;
+  std::string value;
+  for (int iser = 1; iser < first && n < limit; ++iser) {
+    std::string key = macro ? macro_atom_key(prefix, iser) : atom_key(prefix, iser);
+    if (!macro) key[11] = 'B';
+    if (read_exact(iexp, key, value) == 0) ++n;
+  }
+  return n;
+}
 
 // Rows of one standard atom; the lines they take.
 int standard_rows(int serial, const AtomRec& a, const std::string& stsym, int mult, bool moment) {
@@ -66,7 +81,16 @@ void ATMLST(int IEXP, const Array1<int>& PHTYPES, int IPHASE, int NATOM, std::st
   int lines = 100, found = 0;
   bool listed = false;
   std::string reply(1, ' ');
-  for (int iser = 1; reply != "Q" && found < NATOM && iser <= last; ++iser) {
+  // The scan counts atoms from serial 1 and ends at the NATOM-th. A serial or a range only
+  // needs its own serials read: below serial NATOM + 1 fewer than NATOM atoms can precede any
+  // serial, so the atoms below the range are counted only when the range goes higher.
+  int first = 1, end = last;
+  if (ref == 0 || ref == 1) {
+    first = std::max(n1, 1);
+    end = std::min(n2, last);
+    if (end > NATOM) found = atoms_below(IEXP, prefix, macro, first, NATOM);
+  }
+  for (int iser = first; reply != "Q" && found < NATOM && iser <= end; ++iser) {
     AtomRec a;
     MacAtom m;
     bool exists = false, whole = false, moment = false;
@@ -74,8 +98,7 @@ void ATMLST(int IEXP, const Array1<int>& PHTYPES, int IPHASE, int NATOM, std::st
       exists = RDMACATM(IEXP, macro_atom_key(prefix, iser), m) == 0;
     } else {
       const std::string key = atom_key(prefix, iser);
-      whole = atom_reads_whole(IEXP, key);
-      exists = RDATOM(IEXP, key, a) == 0;
+      exists = RDATOM(IEXP, key, a, whole) == 0;
       if (exists) moment = RDMAGMOM(IEXP, key, a) == 0;
     }
     if (!exists) continue;

@@ -76,19 +76,20 @@ int WRATOM(int IEXP, std::string_view KEY, const AtomRec& a) {
   return 0;
 }
 
-int RDATOM(int IEXP, std::string_view KEY, AtomRec& a) {
+int RDATOM(int IEXP, std::string_view KEY, AtomRec& a, bool& whole) {
   std::string value;
-  if (read_exact(IEXP, with_letter(KEY, 'A'), value) == 0) read_a(value, a);
-  if (read_exact(IEXP, with_letter(KEY, 'B'), value) != 0) return 1;
-  read_b(value, a);
+  whole = read_exact(IEXP, with_letter(KEY, 'A'), value) == 0 && read_a(value, a);
+  if (read_exact(IEXP, with_letter(KEY, 'B'), value) != 0) {
+    whole = false;
+    return 1;
+  }
+  whole = read_b(value, a) && whole;
   return 0;
 }
 
-bool atom_reads_whole(int IEXP, std::string_view KEY) {
-  AtomRec a;
-  std::string value;
-  if (read_exact(IEXP, with_letter(KEY, 'A'), value) != 0 || !read_a(value, a)) return false;
-  return read_exact(IEXP, with_letter(KEY, 'B'), value) == 0 && read_b(value, a);
+int RDATOM(int IEXP, std::string_view KEY, AtomRec& a) {
+  bool whole = false;
+  return RDATOM(IEXP, KEY, a, whole);
 }
 
 int RDMAGMOM(int IEXP, std::string_view KEY, AtomRec& a) {

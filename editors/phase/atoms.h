@@ -50,9 +50,9 @@ std::string macro_atom_key(std::string_view prefix, int serial);
 int WRATOM(int IEXP, std::string_view KEY, const AtomRec& atom);
 // Record A when it exists, then record B: 0 when B exists, 1 when not (fields not read stay).
 int RDATOM(int IEXP, std::string_view KEY, AtomRec& atom);
-// Records A and B both exist and every field of both reads (a field of asterisks or stray
-// text does not): only then may the atom be written back from what RDATOM gave.
-bool atom_reads_whole(int IEXP, std::string_view KEY);
+// The same; WHOLE tells whether records A and B both exist and every field of both reads (a
+// field of asterisks or stray text does not): only then may the atom be written back.
+int RDATOM(int IEXP, std::string_view KEY, AtomRec& atom, bool& whole);
 // Record M of the atom whose record-A key is KEY: 0 found (MOM, CODE 5, FXU 4 set); 1 not
 // found (moment 0 and both codes blank).
 int RDMAGMOM(int IEXP, std::string_view KEY, AtomRec& atom);

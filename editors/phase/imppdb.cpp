@@ -191,13 +191,24 @@ Transform choose_transform(const float cell[3], const float ang[3], const float 
   return Transform{};
 }
 
-// Serials 1..n that hold no atom yet: each is a record the import adds.
-int new_atom_records(int iexp, const std::string& prefix, int n) {
+// The atoms that serials 1..n hold now, read once: the import counts the records it adds and
+// keeps the codes of those it replaces.
+struct OldAtoms {
+  std::vector<MacAtom> atom;
+  std::vector<char> held;
   int added = 0;
-  std::string value;
-  for (int serial = 1; serial <= n; ++serial)
-    if (read_exact(iexp, macro_atom_key(prefix, serial), value) != 0) ++added;
-  return added;
+};
+
+OldAtoms old_atoms(int iexp, const std::string& prefix, int n) {
+  OldAtoms old;
+  old.atom.resize(static_cast<std::size_t>(n));
+  old.held.resize(static_cast<std::size_t>(n));
+  for (int serial = 1; serial <= n; ++serial) {
+    const std::size_t i = static_cast<std::size_t>(serial - 1);
+    old.held[i] = RDMACATM(iexp, macro_atom_key(prefix, serial), old.atom[i]) == 0;
+    if (!old.held[i]) ++old.added;
+  }
+  return old;
 }
 
 }  // namespace
@@ -258,7 +269,8 @@ void IMPPDB(int IEXP, std::string_view PKEY, int& NATOM) {
     if (types.emplace(a.type, "").second) first_named.push_back(a.type);
   std::string value;
   const int count_record = read_exact(IEXP, prefix + " NATOM", value) != 0 ? 1 : 0;
-  const long long needed = new_atom_records(IEXP, prefix, n) + count_record +
+  const OldAtoms old = old_atoms(IEXP, prefix, n);
+  const long long needed = old.added + count_record +
                            static_cast<long long>(RECORDS_PER_TYPE) * static_cast<long long>(types.size());
   const int room = records_free(IEXP);
   if (needed > room) {
@@ -282,18 +294,18 @@ void IMPPDB(int IEXP, std::string_view PKEY, int& NATOM) {
   std::map<std::string, int> change;
   NATOM = 0;
   for (int serial = 1; serial <= n; ++serial) {
-    const std::string key = macro_atom_key(prefix, serial);
-    MacAtom old;
-    const bool replaced = RDMACATM(IEXP, key, old) == 0;
-    MacAtom a = atoms[static_cast<std::size_t>(serial - 1)].atom;
-    a.TYPE = types[atoms[static_cast<std::size_t>(serial - 1)].type];
-    if (!replaced || !text_equal(old.TYPE, a.TYPE)) {
-      if (replaced && !is_blank(old.TYPE)) --change[fit(old.TYPE, 8)];
+    const std::size_t i = static_cast<std::size_t>(serial - 1);
+    const bool replaced = old.held[i] != 0;
+    const MacAtom& was = old.atom[i];
+    MacAtom a = atoms[i].atom;
+    a.TYPE = types[atoms[i].type];
+    if (!replaced || !text_equal(was.TYPE, a.TYPE)) {
+      if (replaced && !is_blank(was.TYPE)) --change[fit(was.TYPE, 8)];
       ++change[a.TYPE];
     }
-    a.CODE = replaced ? old.CODE : blanks(3);
-    a.FXU = replaced ? old.FXU : "000";
-    WRMACATM(IEXP, key, a);
+    a.CODE = replaced ? was.CODE : blanks(3);
+    a.FXU = replaced ? was.FXU : "000";
+    WRMACATM(IEXP, macro_atom_key(prefix, serial), a);
     NATOM = NATOM + 1;
   }
   for (const auto& [type, delta] : change) {

@@ -1,6 +1,7 @@
 // Atom records, references, the insertion dialogue and the listing, on small experiment files
 // whose atom types are already registered (so the atom data file is never needed).
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -476,6 +477,68 @@ TEST_F(Atoms, ListingSelectsByTypeSerialOrRange) {
   EXPECT_EQ(take_screen(), " *** No atoms found for O-2          - ERROR - ***\n");
   ATMLST(IEXP, pt, 1, 5, "7:3");  // a bad reference: its own message, nothing listed
   EXPECT_EQ(take_screen(), " Input atom definition: 7:3\n *** Atom serial nos. in wrong order - ERROR ***\n");
+}
+
+// Records A and B of isotropic carbon atoms with serials FROM to TO.
+std::vector<std::string> carbons(int from, int to) {
+  std::vector<std::string> recs;
+  for (int i = from; i <= to; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string key = "CRS1  AT" + std::string(3 - n.size(), ' ') + n;
+    recs.push_back(rec(key + "A", "  C         0.100000  0.200000  0.300000  1.000000X          1 000"));
+    recs.push_back(rec(key + "B", ISO_B));
+  }
+  return recs;
+}
+
+TEST_F(Atoms, ListingByReferenceListsWhatTheScanFromSerialOneWould) {
+  // The scan stops at the NATOM-th atom it meets, so an atom-count record that says fewer
+  // atoms than the phase holds hides the serials above them.
+  open(types_and(carbons(1, 5)));
+  Array1<int> pt(9, 0);
+  struct Case {
+    int natom;
+    const char* cmd;
+    std::vector<int> serials;
+  } cases[] = {{5, "0004", {4}}, {2, "0004", {}},     {3, "2:5", {2, 3}},
+               {9, "4:9", {4, 5}}, {4, "0001:0004", {1, 2, 3, 4}}, {0, "0001", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.natom) + " " + c.cmd);
+    ATMLST(IEXP, pt, 1, c.natom, c.cmd);
+    const std::string s = take_screen();
+    for (int i = 1; i <= 5; ++i) {
+      const bool want = std::find(c.serials.begin(), c.serials.end(), i) != c.serials.end();
+      EXPECT_EQ(count(s, "\n   " + std::to_string(i) + " C "), want ? 1 : 0) << i;
+    }
+    EXPECT_EQ(count(s, "No atoms found"), c.serials.empty() ? 1 : 0);
+  }
+}
+
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+TEST_F(Atoms, ListingOneAtomCostsTheSameInAPhaseOfAnySize) {
+  // What DOVRALT's A does after each insert: listing the new atom must not read every atom
+  // before it, or adding atoms grows with their square. Phase 1 holds 998 atoms, phase 2 one;
+  // process CPU time, so other programs running beside the test do not count.
+  std::vector<std::string> recs = carbons(1, 998);
+  for (const std::string& r : carbons(1, 1)) recs.push_back("CRS2" + r.substr(4));
+  open(types_and(recs));
+  Array1<int> pt(9, 0);
+  auto cost = [&](int iphase, int natom, const char* cmd) {
+    const double t0 = cpu_seconds();
+    for (int r = 0; r < 20; ++r) ATMLST(IEXP, pt, iphase, natom, cmd);
+    return cpu_seconds() - t0;
+  };
+  cost(1, 998, "0998");  // warm: the index and the parsed layouts
+  const double large = cost(1, 998, "0998"), small = cost(2, 1, "0001");
+  const std::string s = take_screen();
+  EXPECT_EQ(count(s, "\n 998 C "), 40);
+  EXPECT_EQ(count(s, "\n   1 C "), 20);
+  EXPECT_LT(large, 10 * small + 0.01) << large << " s against " << small << " s";
 }
 
 TEST_F(Atoms, ListingPagesAfterTwentyLines) {
