@@ -347,6 +347,12 @@ std::vector<std::string> os_list_dir(const std::string& dir) {
 
 std::string os_reason(int err) { return std::strerror(err); }
 
+std::string os_scratch_dir() {
+  std::string dir = os_getenv("TMPDIR").value_or("");
+  if (dir.empty()) dir = "/tmp";
+  return dir.back() == '/' ? dir : dir + "/";
+}
+
 // The lock file under path, made when missing; -errno when it cannot be opened.
 static int open_lock_file(const std::string& path, const std::string& like) {
   // A link planted under the name is not followed: the lock would make a file where it points.

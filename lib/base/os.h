@@ -97,6 +97,8 @@ std::vector<std::string> os_list_dir(const std::string& dir);
 std::string os_dir_of(const std::string& path);
 // The system's reason for an error number ("No space left on device").
 std::string os_reason(int err);
+// Where scratch files go: TMPDIR, else /tmp, with a trailing '/'.
+std::string os_scratch_dir();
 
 // An advisory lock held on a lock file until os_unlock or the end of the process. With
 // exclusive false it is shared. A lock that another process holds is never waited for.

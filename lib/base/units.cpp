@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "os.h"
 #include "stop.h"
@@ -27,6 +28,8 @@ struct Unit {
   bool cut = false;          // sequential: the file already ends at the write position
   bool writable = true;
   bool unnamed = false;      // its name is the one it is to get (unit_create_unnamed)
+  bool has_id = false;       // the identity of the file it has open, in the table of held files
+  std::pair<unsigned long long, unsigned long long> id;
   // Sequential: the reason the first write failed. The stream may hold part of what was
   // written after it, so every later write and the close report it too.
   int werr = 0;
@@ -35,6 +38,63 @@ struct Unit {
 std::map<int, Unit>& table() {
   static std::map<int, Unit> t;
   return t;
+}
+
+// The files a run holds, by device and inode: what each is, how many units have it open, and
+// whether it is held for the whole run.
+struct Held {
+  std::string what;
+  int open = 0;
+  bool for_run = false;
+  // A descriptor kept while the file is held for the run: while it is open, no other file can
+  // take the inode number of one that was removed.
+  int pin = -1;
+};
+using FileId = std::pair<unsigned long long, unsigned long long>;
+std::map<FileId, Held>& held() {
+  static std::map<FileId, Held> h;
+  return h;
+}
+
+FileId id_of(const struct stat& st) { return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)}; }
+
+// The unit's file enters the table; an input stays in it for the run.
+void hold_open(Unit& u, int fd, bool input) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return;
+  u.has_id = true;
+  u.id = id_of(st);
+  Held& h = held()[u.id];
+  ++h.open;
+  h.for_run = h.for_run || input;
+  if (input && h.pin < 0) h.pin = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (h.what.empty()) h.what = input ? "a file this run reads" : "a file this run writes";
+}
+
+void release(const Unit& u) {
+  if (!u.has_id) return;
+  auto it = held().find(u.id);
+  if (it == held().end()) return;
+  if (--it->second.open <= 0 && !it->second.for_run) held().erase(it);
+}
+
+// Puts the unit in the table, its file among those held.
+int put_unit(int unit, Unit& u, int fd, bool input) {
+  hold_open(u, fd, input);
+  table()[unit] = u;
+  return IO_OK;
+}
+
+bool is_held(const struct stat& st) { return held().count(id_of(st)) != 0; }
+
+// Why an output may not be written into the file open on fd: a directory, a pipe or a socket
+// (which could hold a writer for ever), a file held, or, when only a regular file will do, a device.
+int output_refusal(int fd, bool regular_only) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || (regular_only && !S_ISREG(st.st_mode))) return ESPIPE;
+  return is_held(st) ? ETXTBSY : 0;
 }
 
 int fail_countdown = 0;
@@ -109,13 +169,19 @@ int open_unit(int unit, const std::string& name, FileStatus status, Access acces
   u.recl = recl;
   std::string path = name;
   if (status == FileStatus::Scratch) {
-    char tmpl[] = "/tmp/vornXXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd < 0) return IO_ERR;
     // Nameless from the start: no end of the program, an interrupt or a kill included, leaves
-    // it behind.
-    ::unlink(tmpl);
-    path = tmpl;
+    // it behind, and no other run or user can reach it.
+    const std::string dir = os_scratch_dir();
+    int fd = os_create_unnamed(dir, 0600);
+    int err = fd < 0 ? -fd : 0;
+    if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
+      std::string tmpl = dir + "vornXXXXXX";
+      fd = mkstemp(tmpl.data());
+      err = fd < 0 ? errno : 0;
+      if (fd >= 0) ::unlink(tmpl.c_str());
+    }
+    if (fd < 0) return failed(unit, dir, err);
+    path = dir + "(scratch file)";
     u.scratch = true;
     if (access == Access::Direct) {
       u.fd = fd;
@@ -127,8 +193,7 @@ int open_unit(int unit, const std::string& name, FileStatus status, Access acces
       }
     }
     u.name = path;
-    table()[unit] = u;
-    return IO_OK;
+    return put_unit(unit, u, u.fd >= 0 ? u.fd : fileno(u.fp), false);
   }
   if (path.empty()) return IO_ERR;
   struct stat st;
@@ -163,7 +228,16 @@ int open_unit(int unit, const std::string& name, FileStatus status, Access acces
     u.fd = fd;
   } else {
     int flags = access == Access::Append ? (O_RDWR | O_APPEND | create) : (O_RDWR | create);
-    int fd = input ? -1 : ::open(path.c_str(), flags, 0644);
+    // An output written over an old file never goes into one the run holds, nor waits on a pipe.
+    const bool output = !input && (status == FileStatus::Unknown || access == Access::Append);
+    int fd = input ? -1 : ::open(path.c_str(), flags | (output ? O_NONBLOCK : 0), 0644);
+    if (fd >= 0 && output) {
+      if (const int err = output_refusal(fd, false); err != 0) {
+        ::close(fd);
+        return failed(unit, path, err);
+      }
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
     bool readonly = false;
     if (fd < 0 && exists && status != FileStatus::New && access != Access::Append) {
       fd = ::open(path.c_str(), O_RDONLY);
@@ -178,8 +252,7 @@ int open_unit(int unit, const std::string& name, FileStatus status, Access acces
     }
     u.cut = access == Access::Append;
   }
-  table()[unit] = u;
-  return IO_OK;
+  return put_unit(unit, u, u.fd >= 0 ? u.fd : fileno(u.fp), input);
 }
 
 }  // namespace
@@ -202,8 +275,7 @@ int add_made(int unit, int fd, const std::string& name, int recl, bool unnamed) 
   u.fd = fd;
   u.name = name;
   u.unnamed = unnamed;
-  table()[unit] = u;
-  return IO_OK;
+  return put_unit(unit, u, fd, false);
 }
 }  // namespace
 
@@ -231,8 +303,9 @@ int unit_open_fd(int unit, int fd, const std::string& name, int recl) {
 
 int unit_dup_fd(int unit) {
   Unit* u = find(unit);
-  if (!u || u->fd < 0) return -EBADF;
-  const int fd = fcntl(u->fd, F_DUPFD_CLOEXEC, 0);
+  if (!u || (u->fd < 0 && !u->fp)) return -EBADF;
+  if (u->fp && std::fflush(u->fp) != 0) return -(errno != 0 ? errno : EIO);
+  const int fd = fcntl(u->fp ? fileno(u->fp) : u->fd, F_DUPFD_CLOEXEC, 0);
   return fd >= 0 ? fd : -errno;
 }
 
@@ -296,6 +369,76 @@ void FNDUNIT(int& iunit) {
   iunit = u;
 }
 
+void unit_hold(int unit, std::string what) {
+  Unit* u = find(unit);
+  if (u && u->has_id) held()[u->id].what = std::move(what);
+}
+
+void files_hold(const OsFileInfo& id, std::string what) {
+  const FileId key{id.dev, id.ino};
+  Held& h = held()[key];
+  h.for_run = true;
+  h.what = std::move(what);
+  for (auto& [number, u] : table())
+    if (h.pin < 0 && u.has_id && u.id == key) h.pin = fcntl(u.fd >= 0 ? u.fd : fileno(u.fp), F_DUPFD_CLOEXEC, 0);
+}
+
+void files_release(const OsFileInfo& id) {
+  auto it = held().find({id.dev, id.ino});
+  if (it == held().end()) return;
+  it->second.for_run = false;
+  if (it->second.pin >= 0) ::close(it->second.pin);
+  it->second.pin = -1;
+  if (it->second.open <= 0) held().erase(it);
+}
+
+std::string held_as(const std::string& name) {
+  struct stat st;
+  if (name.empty() || stat(name.c_str(), &st) != 0) return "";
+  if (!S_ISREG(st.st_mode)) return os_type_words(os_file_type(name));
+  auto it = held().find(id_of(st));
+  return it == held().end() ? "" : it->second.what;
+}
+
+bool said_held(const std::string& name) {
+  const std::string what = held_as(name);
+  if (what.empty()) return false;
+  unit_write_line(6, " *** The file " + name + " is " + what + " - it is not overwritten; another name is needed ***");
+  return true;
+}
+
+int unit_open_output(int unit, const std::string& name, bool exclusive) {
+  if (unit == 5 || unit == 6 || find(unit) || name.empty()) return IO_ERR;
+  failures().erase(unit);
+  const int flags = O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : 0);
+  int fd = ::open(name.c_str(), flags, 0644);
+  struct stat st;
+  if (fd < 0 && errno == ELOOP && !exclusive && lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // A link under the name is replaced by the file, never followed; what it leads to is kept,
+    // and one that leads to a file held is refused.
+    if (!held_as(name).empty()) return failed(unit, name, ETXTBSY);
+    ::unlink(name.c_str());
+    fd = ::open(name.c_str(), flags | O_EXCL, 0644);
+  }
+  if (fd < 0) return failed(unit, name, errno);
+  int err = output_refusal(fd, true);
+  if (err == 0) err = os_lock_fd(fd);
+  // Emptied only once it is this run's alone.
+  if (err == 0 && ::ftruncate(fd, 0) != 0) err = errno;
+  if (err == 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* fp = err == 0 ? fdopen(fd, "r+") : nullptr;
+  if (!fp) {
+    if (err == 0) err = errno;
+    ::close(fd);
+    return failed(unit, name, err);
+  }
+  Unit u;
+  u.name = name;
+  u.fp = fp;
+  u.cut = true;
+  return put_unit(unit, u, fd, false);
+}
+
 bool unit_writable(int unit) {
   Unit* u = find(unit);
   return u && u->writable;
@@ -310,8 +453,13 @@ int unit_close(int unit, CloseStatus status) {
   int err = u->werr;
   if (u->fp && std::fclose(u->fp) != 0 && err == 0) err = errno != 0 ? errno : EIO;
   if (u->fd >= 0 && ::close(u->fd) != 0 && err == 0) err = errno != 0 ? errno : EIO;
-  if (status == CloseStatus::Delete && !u->scratch && !u->unnamed) ::unlink(u->name.c_str());
+  // Only the file it opened: another put under the name meanwhile is left alone.
+  struct stat st;
+  if (status == CloseStatus::Delete && !u->scratch && !u->unnamed && u->has_id && lstat(u->name.c_str(), &st) == 0 &&
+      id_of(st) == u->id)
+    ::unlink(u->name.c_str());
   const std::string name = u->name;
+  release(*u);
   table().erase(unit);
   return err != 0 ? failed(unit, name, err) : IO_OK;
 }

@@ -22,7 +22,9 @@ constexpr int IO_ERR = 1;
 
 // Open a file on a unit. Direct access needs recl > 0 (bytes per record).
 // New fails when the file exists, Old when it does not; Scratch makes a private
-// temporary file removed on close (name is ignored). Returns an I/O status.
+// temporary file in os_scratch_dir() that never has a name (name is ignored). Unknown and Append
+// refuse a file held (ETXTBSY), a directory (EISDIR), a pipe or a socket (ESPIPE), without waiting.
+// Returns an I/O status.
 int unit_open(int unit, const std::string& name, FileStatus status, Access access, int recl = 0);
 // An existing input file opened for reading only (sequential or direct access): never created,
 // never written.
@@ -34,7 +36,8 @@ int unit_create_unique(int unit, std::string& name, int recl, unsigned long long
 // closes); name is the name it is known by. A negative fd is the -errno of an open that failed,
 // kept as the unit's failure. Returns an I/O status.
 int unit_open_fd(int unit, int fd, const std::string& name, int recl);
-// A second descriptor of the file open on a unit, for the caller to close; -errno on failure.
+// A second descriptor of the file open on a unit (sequential units too, their buffered lines
+// written first), for the caller to close; -errno on failure.
 int unit_dup_fd(int unit);
 // Moves an open unit to the free unit number `to`, known from then on by `name`. Returns an I/O status.
 int unit_renumber(int from, int to, const std::string& name);
@@ -60,7 +63,28 @@ void FNDUNIT(int& iunit);
 bool unit_writable(int unit);
 // The last failure on a unit number since it was last opened: the file's name and errno.
 bool unit_last_failure(int unit, std::string& name, int& err);
-// Close a unit; Delete removes its file. Closing a closed unit does nothing. IO_ERR when a
+// ---- the files a run holds ----
+// Every file open on a unit is held while it is open; an input (unit_open_input) and a file
+// named by files_hold for the rest of the run. No output opened under a name replaces one.
+// What the file on a unit is, as refusals name it ("the macro file being recorded").
+void unit_hold(int unit, std::string what);
+// A file the run holds though no unit has it open (the file a scratch copy was made from, a
+// backup); files_release lets it go.
+void files_hold(const OsFileInfo& id, std::string what);
+void files_release(const OsFileInfo& id);
+// What NAME (a link followed) stands for among the files held, or what it is when it is no
+// regular file ("a pipe (FIFO)"); "" when neither.
+std::string held_as(const std::string& name);
+// When held_as(NAME) is not "", says " *** The file NAME is WHAT - it is not overwritten;
+// another name is needed ***" and returns true.
+bool said_held(const std::string& name);
+// A sequential output file made or overwritten (emptied) under NAME, with an exclusive lock on
+// the file itself while it is open; with exclusive only ever made new. Nothing is cut before
+// the lock is had. IO_ERR keeps the reason: ETXTBSY for a file held, EWOULDBLOCK for one that
+// another process holds locked, EISDIR or ESPIPE for what is no regular file, EEXIST.
+int unit_open_output(int unit, const std::string& name, bool exclusive = false);
+
+// Close a unit; Delete removes its file while its name still holds it. Closing a closed unit does nothing. IO_ERR when a
 // write of the file failed or the close itself did (unit_last_failure gives the reason).
 int unit_close(int unit, CloseStatus status = CloseStatus::Keep);
 void unit_close_all();
