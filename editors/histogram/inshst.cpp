@@ -45,6 +45,8 @@ int open_named(std::string_view prompt, std::string& name, std::string_view what
     say_failure(unit);
     stop_error(failed);
   }
+  // No output of the run (a hard copy) replaces it, under any name.
+  if (OsFileInfo id; os_stat(path, id)) files_hold(id, what == "RAW" ? "the raw data file" : "the instrument parameter file");
   return unit;
 }
 

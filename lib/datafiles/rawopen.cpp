@@ -19,13 +19,6 @@ namespace {
 
 void say(std::string_view line) { unit_write_line(6, line); }
 
-// Where scratch files are made: TMPDIR, else /tmp.
-std::string scratch_dir() {
-  std::string dir = os_getenv("TMPDIR").value_or("");
-  if (dir.empty()) dir = "/tmp";
-  return dir.back() == '/' ? dir : dir + "/";
-}
-
 // A new scratch unit in DIR that never has a name, so nothing of it outlives the run; where the
 // file system cannot make such files, its name goes as soon as it is made.
 int open_scratch(int unit, const std::string& dir) {
@@ -52,7 +45,7 @@ int scratch_failed(int scratch, const std::string& source, const std::string& di
 
 // Copy the source on unit src into a new scratch unit; records are 80 characters + CR LF.
 int copy_to_scratch(int src, bool sequential, int scratch, const std::string& source) {
-  const std::string dir = scratch_dir();
+  const std::string dir = os_scratch_dir();
   if (open_scratch(scratch, dir) != IO_OK) return scratch_failed(scratch, source, dir, "made");
   std::string rec;
   for (int n = 1;; ++n) {
@@ -129,7 +122,7 @@ bool said_read_file(const std::string& name, std::span<const ReadFile> READ) {
       say(" *** The file " + name + " is " + f.what + " - it is not overwritten; another name is needed ***");
       return true;
     }
-  return false;
+  return said_held(name);
 }
 
 void say_failure(int unit) {
@@ -244,6 +237,8 @@ void OPNRAW(int& IRAW, int IOUT, std::string& FNAME, int& IASKED) {
       if (c == 'Q') stop("MORLAN aborted");
       assign(deflt, name);
     }
+    // What the run reads no output of it replaces, under any name.
+    if (OsFileInfo id; existed && IOUT == 0 && os_stat(name, id)) files_hold(id, "the raw data file");
     FNAME = fit(name, 66);
     return;
   }

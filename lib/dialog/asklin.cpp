@@ -97,6 +97,7 @@ void show_macro_help() {
 
 // The replayed file is used up or unreadable: back to the terminal.
 void end_replay() {
+  unit_hold(macro.input, "a macro file this run replayed");
   unit_close(macro.input);
   macro.input = TERMINAL;
   say(" The macro file is empty, reading from the terminal is resumed.");
@@ -130,10 +131,22 @@ int start_recording() {
   std::string field = fit(name, 80);
   int unit = 40;
   FNDUNIT(unit);
-  if (file_name(field).empty() || unit_open(unit, file_name(field), FileStatus::New, Access::Sequential) != IO_OK) {
-    unit_write(SCREEN, "(2A)", " *** Unable to create the macro file ", file_name(field));
+  const std::string path = file_name(field);
+  std::string why;
+  if (file_name(name) != path) {
+    // Cut to the field, it would name another file.
+    why = ": the name is longer than 80 characters";
+  } else if (!path.empty() && unit_open(unit, path, FileStatus::New, Access::Sequential) != IO_OK) {
+    std::string failed;
+    int err = 0;
+    const std::string kind = os_type_words(os_file_type(path));
+    why = !kind.empty() ? ": it is " + kind : unit_last_failure(unit, failed, err) ? ": " + os_reason(err) : "";
+  }
+  if (file_name(name).empty() || !why.empty()) {
+    unit_write(SCREEN, "(3A)", " *** Unable to create the macro file ", path, why);
     return IO_OK;
   }
+  unit_hold(unit, "the macro file being recorded");
   macro.name = field;
   macro.record = unit;
   return IO_OK;
@@ -176,6 +189,7 @@ int start_replay() {
     FNDUNIT(unit);
     const std::string refusal = replay_refusal(file_name(field), unit);
     if (refusal.empty()) {
+      unit_hold(unit, "the macro file being replayed");
       macro.name = field;
       macro.input = unit;
       opened = true;

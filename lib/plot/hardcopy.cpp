@@ -1,5 +1,7 @@
 // The end of a plot: the hardcopy question and the copy of PLOTFL.TMP into the HP-GL or
 // PostScript printer file (one page per plot, the file open for the run) or into one EPS file.
+#include <cerrno>
+
 #include "lib/base/os.h"
 #include "lib/base/stop.h"
 #include "lib/base/text.h"
@@ -43,6 +45,8 @@ const char* const PROLOG_BODY[] = {
     "%%EndProlog",
 };
 
+void say(std::string_view line) { unit_write_line(6, line); }
+
 bool yes(const std::string& answer) { return !answer.empty() && answer[0] == 'Y'; }
 
 // Asks title and name of an EPS file until a name is usable and, when its file exists, confirmed.
@@ -56,6 +60,7 @@ void ask_eps_file() {
     const std::size_t blank = r.eps_name.find(' ');
     const std::string base = r.eps_name.substr(0, blank);
     PLTCOM.OUTNAME = fit(base + ".EPS", 255);
+    if (said_held(base + ".EPS")) continue;
     if (!os_file_exists(base + ".EPS")) return;
     std::string answer = "N";
     ASKSTR("File exists, overwrite? (Y,<N>)", 0, answer);
@@ -110,6 +115,53 @@ void copy_recording() {
   }
 }
 
+// Why the hard copy cannot go under NAME, in the words of a refusal; "" for any other failure.
+std::string refused_as(const std::string& name, int err) {
+  if (err == EWOULDBLOCK) return "a hard copy that another run is writing";
+  if (err == ETXTBSY || err == EISDIR || err == ESPIPE) return held_as(name);
+  return "";
+}
+
+// Opens the hard copy file on a free unit. Under its own name only while no other run writes it
+// and it is no file this run holds; else under the first free name NAME_2.PS, NAME_3.PS, ...,
+// which is named, since the file under its own name is not this run's to cut. An EPS file is
+// asked for again instead.
+int open_hardcopy(bool eps) {
+  PltCom& p = PLTCOM;
+  int unit = 50;
+  FNDUNIT(unit);
+  for (;;) {
+    const std::string name = trim_right(p.OUTNAME);
+    if (unit_open_output(unit, name) == IO_OK) return unit;
+    std::string failed;
+    int err = 0;
+    unit_last_failure(unit, failed, err);
+    const std::string what = refused_as(name, err);
+    if (what.empty()) STPIOERR(IO_ERR, unit);
+    if (eps) {
+      say(" *** The file " + name + " is " + what + " - it is not overwritten; another name is needed ***");
+      ask_eps_file();
+      continue;
+    }
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot);
+    for (int n = 2; n <= 99; ++n) {
+      const std::string other = stem + "_" + std::to_string(n) + ext;
+      if (unit_open_output(unit, other, true) != IO_OK) {
+        if (unit_last_failure(unit, failed, err) && err == EEXIST) continue;
+        STPIOERR(IO_ERR, unit);
+      }
+      say(" *** The file " + name + " is " + what + " - it is not overwritten; this run's hard copy is " + other +
+          " ***");
+      p.OUTNAME = fit(other, 255);
+      return unit;
+    }
+    say(" *** The file " + name + " is " + what + " - it is not overwritten, and no other name is free" +
+        " ***");
+    STPIOERR(IO_ERR, unit);
+  }
+}
+
 }  // namespace
 
 void PLTCLS() {
@@ -136,14 +188,8 @@ void PLTCLS() {
       ask_eps_file();
     }
     if (p.OUTUNIT == 0) {
-      int unit = 50;
-      FNDUNIT(unit);
-      // Overwritten: the old file goes, so nothing of it is left past the new end.
-      const std::string name = trim_right(p.OUTNAME);
-      os_remove(name);
-      const int orc = unit_open(unit, name, FileStatus::New, Access::Sequential);
-      if (orc != IO_OK) STPIOERR(orc, unit);
-      p.OUTUNIT = unit;
+      p.OUTUNIT = open_hardcopy(eps);
+      unit_hold(p.OUTUNIT, "the hard copy this run is writing");
     }
     write_header(eps);
     copy_recording();

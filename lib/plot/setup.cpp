@@ -20,7 +20,6 @@ PlotRun plot_run;
 namespace {
 
 constexpr int SCREEN = 6;
-constexpr const char* RECFILE = "PLOTFL.TMP";
 
 void say(std::string_view text) { unit_write(SCREEN, "(A)", text); }
 
@@ -170,10 +169,16 @@ void PLTOPN() {
     int unit = 10;
     FNDUNIT(unit);
     p.RECUNIT = unit;
-    // Made afresh: whatever holds the name now (a file, a link) goes first.
-    os_remove(RECFILE);
-    int rc = unit_open(unit, RECFILE, FileStatus::New, Access::Sequential);
-    if (rc != IO_OK) STPIOERR(rc, unit);
+    // The run's own, with no name: no other run or user shares it, and nothing of it is left.
+    if (unit_open(unit, "", FileStatus::Scratch, Access::Sequential) != IO_OK) {
+      std::string dir;
+      int err = 0;
+      unit_last_failure(unit, dir, err);
+      say(" *** The plot's scratch file cannot be made in " + dir + ": " + os_reason(err) +
+          " - this plot has no hard copy ***");
+      SETPEN(1, 1, 1);
+      return;
+    }
     r.rec_open = true;
     plot_stop_hook();
     p.RECORDING = 1;

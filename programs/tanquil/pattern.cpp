@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "lib/base/layout.h"
+#include "lib/base/os.h"
 #include "lib/base/stop.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
@@ -203,7 +204,10 @@ void WRPATTXT(std::string_view HTYPE, std::string_view WHAT, int N, std::span<co
     unit = 0;
     FNDUNIT(unit);
     if (unit_open(unit, path, FileStatus::Unknown, Access::Sequential) == IO_OK) break;
-    unit_write_line(6, " *** The file " + path + " cannot be opened ***");
+    std::string failed;
+    int err = 0;
+    const std::string reason = unit_last_failure(unit, failed, err) ? ": " + os_reason(err) : "";
+    unit_write_line(6, " *** The file " + path + " cannot be opened" + reason + " ***");
   }
   const char kind = cols(HTYPE, 3, 3)[0];
   int n = count_of(N, {X.size(), Y.size(), WINC.size()});

@@ -183,6 +183,8 @@ void note_read_files(TanquilRun& t) {
     const auto same = [&id](const ReadFile& f) { return f.id.same_file(id); };
     if (std::none_of(t.READ.begin(), t.READ.end(), same)) t.READ.push_back({id, "TANQUIL's scratch file"});
   }
+  // Held for the run, so that no output of it (a hard copy included) replaces one.
+  for (const ReadFile& f : t.READ) files_hold(f.id, f.what);
 }
 
 bool bank_selected(const TanquilRun& t, std::string_view what) {

@@ -59,16 +59,31 @@ TEST(Macro, RecordingKeepsTypedLinesWithCommentsUntilQuit) {
   EXPECT_EQ(r.err, "S 'abc                 '\nI 7\nS '                    '\nS 'after               '\n");
 }
 
+// Nor is it made where it cannot be: the refusal gives the system's reason, or says what the name is.
 TEST(Macro, RecordingNeverOverwritesAFile) {
   test::TempDir dir;
   test::write_file(dir.file("old.txt"), "precious\n");
-  // A device is a file that exists too: nothing is ever recorded to /dev/full.
-  for (const std::string name : {"old.txt", "/dev/full"}) {
-    auto r = run(driver(), {"S0:A"}, "@M\n" + name + "\nabc\n", dir.path());
+  ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+  const std::string long_name = std::string(81, 'm');
+  const struct {
+    std::string name, why;
+  } cases[] = {
+      {"old.txt", ": File exists"},
+      // A device is a file that exists too: nothing is ever recorded to /dev/full.
+      {"/dev/full", ": it is a device"},
+      {"folder", ": it is a directory"},
+      {"none/rec.mac", ": No such file or directory"},
+      {long_name, ": the name is longer than 80 characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = run(driver(), {"S0:A"}, "@M\n" + c.name + "\nabc\n", dir.path());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, " A > Enter the name of your macro file:  *** Unable to create the macro file " + name + "\n A >");
+    EXPECT_EQ(r.out, " A > Enter the name of your macro file:  *** Unable to create the macro file " +
+                         c.name.substr(0, 80) + c.why + "\n A >");
   }
   EXPECT_EQ(test::read_file(dir.file("old.txt")), "precious\n");
+  EXPECT_FALSE(test::exists(dir.file(long_name.substr(0, 80))));
 }
 
 // A recording that cannot be written whole (here past a file size limit) stops the run as a

@@ -89,10 +89,13 @@ class PlotRunTest : public Terminal {
     type(script);
     SETGRAF(name);
   }
-  // The lines recorded so far in PLOTFL.TMP.
+  // The lines recorded so far in the plot's scratch file, which has no name.
   std::vector<std::string> recording() {
-    unit_sync(PLTCOM.RECUNIT);
-    return lines(read_file("PLOTFL.TMP"));
+    const int fd = unit_dup_fd(PLTCOM.RECUNIT);
+    if (fd < 0) return {};
+    const std::string text = read_file("/proc/self/fd/" + std::to_string(fd));
+    close(fd);
+    return lines(text);
   }
   // The recording from line `from` (1-based) on.
   std::vector<std::string> recording_from(std::size_t from) {

@@ -171,17 +171,19 @@ TEST_F(SetupRun, TransformsAndCursorData) {
   EXPECT_FLOAT_EQ(yd, 1.0f);
 }
 
-// The recording is made afresh: a link of its name is removed, not followed.
+// The recording is made afresh in a file of its own with no name: what a user has under the
+// name it once had (a link, a read-only file) is neither followed nor removed.
 TEST_F(SetupRun, RecordingFileIsCreatedAfresh) {
   test::write_file("target", "keep\n");
   std::filesystem::create_symlink("target", "PLOTFL.TMP");
   setgraf("Z\nB\n");
   PLTOPN();
   EXPECT_EQ(test::read_file("target"), "keep\n");
-  EXPECT_FALSE(std::filesystem::is_symlink("PLOTFL.TMP"));
+  EXPECT_TRUE(std::filesystem::is_symlink("PLOTFL.TMP"));
   EXPECT_EQ(recording(), (std::vector<std::string>{"6 slw", "[] 0 sd"}));
   PLTCLS();
-  EXPECT_FALSE(test::exists("PLOTFL.TMP"));
+  EXPECT_TRUE(std::filesystem::is_symlink("PLOTFL.TMP"));
+  EXPECT_EQ(test::read_file("target"), "keep\n");
 }
 
 // A run that stops in the middle of a plot closes its windows and leaves no recording behind.

@@ -1,8 +1,10 @@
 // Every file TANQUIL writes is whole, or the run names the file that is not and the system's
-// reason and ends as a failed run: a full disk (/dev/full under the name) and a file size limit
-// (with SIGXFSZ ignored, so that the write fails with its reason).
+// reason and ends as a failed run: a full disk (every write to full.txt failing so, injected by
+// strace) and a file size limit (with SIGXFSZ ignored, so that the write fails with its reason).
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "tests/support/support.h"
 #include "tests/tanquil/fixtures.h"
@@ -14,6 +16,7 @@ using test::has;
 
 // A POSIX shell counts the file size limit in blocks of 512 bytes.
 constexpr int LIMIT_BLOCKS = 100;
+const std::string STRACE = "/usr/bin/strace";
 
 // A scan of 3000 points: one plot page (about 34 kB) fits under the limit, two pages, the text
 // table (about 99 kB) and the list with the fitted profile do not.
@@ -22,11 +25,18 @@ struct Output {
   Output() {
     test::write_keyed(dir.file("cw.raw"), test::raw_file("CW pattern", "cw.prm", {test::fxy_bank(1, 3000, 1000, 5, 100)}));
     test::write_keyed(dir.file("cw.prm"), test::CW_INST);
-    EXPECT_EQ(symlink("/dev/full", dir.file("full.txt").c_str()), 0);
+    test::write_file(dir.file("full.txt"), "");
   }
   test::RunResult run(const std::string& screen, const std::string& commands, int blocks) {
     return test::run_size_limited(blocks, test::bin("tanquil"), {}, screen + "cw.raw\nY\nY\n1\n" + commands + "X\nX\n",
                                   dir.path(), {{"VORN_PLOT_DEVICE", "/null"}});
+  }
+  // The same with every write to full.txt failing as on a full disk.
+  test::RunResult run_full(const std::string& screen, const std::string& commands) {
+    return test::run(STRACE,
+                     {"-o", "/dev/null", "-P", dir.file("full.txt"), "-e", "trace=write", "-e",
+                      "inject=write:error=ENOSPC", test::bin("tanquil")},
+                     screen + "cw.raw\nY\nY\n1\n" + commands + "X\nX\n", dir.path(), {{"VORN_PLOT_DEVICE", "/null"}});
   }
 };
 
@@ -60,7 +70,12 @@ TEST(TanquilOutput, AFailedWriteNamesTheFileAndFailsTheRun) {
       blocks = test::blocks_cutting_the_end(size[0], size[1]);
       ASSERT_GT(blocks, 0) << "no limit cuts the last buffer of " << size[1] << " bytes";
     }
-    test::RunResult r = t.run(c.screen, c.commands, blocks);
+    const bool full = c.file == "full.txt";
+    if (full && !test::exists(STRACE)) {
+      std::printf("needs strace: %s not run\n", c.what);
+      continue;
+    }
+    test::RunResult r = full ? t.run_full(c.screen, c.commands) : t.run(c.screen, c.commands, blocks);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(has(r.out, " *** File " + c.file + ": " + c.reason + "\n")) << r.out;
     EXPECT_FALSE(has(r.err, "terminated successfully")) << r.err;
