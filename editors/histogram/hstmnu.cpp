@@ -18,6 +18,7 @@
 #include "lib/base/os.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
+#include "lib/datafiles/instfile.h"
 #include "lib/datafiles/rawfile.h"
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/expfile.h"
@@ -201,12 +202,14 @@ void spectrum_source(int iexp) {
   std::string mfil;
   if (read_field(iexp, "  MFIL", mfil)) {
     const std::string name = cols(mfil, 3, 68);
-    if (file_found(name)) {
-      say(" Incident spectrum will be read from file");
-      write_spectrum_type(iexp, ityp, type + 10);
-      return;
+    if (!said_not_regular(trim_right(name))) {
+      if (file_found(name)) {
+        say(" Incident spectrum will be read from file");
+        write_spectrum_type(iexp, ityp, type + 10);
+        return;
+      }
+      unit_write(6, "(A,/,A)", " File " + fit(name, 66), " not found");
     }
-    unit_write(6, "(A,/,A)", " File " + fit(name, 66), " not found");
   } else {
     say(" Incident spectrum file not defined");
   }
@@ -214,9 +217,14 @@ void spectrum_source(int iexp) {
     say("Default incident spectrum file name is:");
     say(" " + trim_right(ED.spectrum));
   }
-  std::string answer(68, ' ');
-  ASKSTR("Enter incident spectrum file name (/ for default)", 0, answer);
-  if (answer[0] != '/') ED.spectrum = fit(blank_controls(answer), 66);  // it is stored
+  std::string answer(255, ' ');
+  do {
+    answer.assign(255, ' ');
+    ASKSTR("Enter incident spectrum file name (/ for default)", 0, answer);
+  } while (said_unkept_name(trim_right(answer), 66));  // it is stored
+  // Only "/" alone is the default: an absolute path begins with one too.
+  if (trim_left(trim_right(answer)) != "/") ED.spectrum = fit(answer, 66);
+  if (said_not_regular(trim_right(ED.spectrum))) return;
   if (!file_found(ED.spectrum)) {
     unit_write(6, "(A,/,A)", " File " + ED.spectrum, " not found");
     return;

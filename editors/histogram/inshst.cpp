@@ -31,11 +31,17 @@ std::string first_name(const std::string& answer) {
   return s.substr(0, s.find(' '));
 }
 
-// Ask for a file name and open it; the run ends when it is missing or will not open.
+// Ask for a file name and open it; the run ends when it is missing or will not open. A name the
+// histogram's record could not keep as typed is asked again.
 int open_named(std::string_view prompt, std::string& name, std::string_view what) {
-  ASKSTR(prompt, 0, name);
+  std::string answer(255, ' ');
+  do {
+    answer.assign(255, ' ');
+    ASKSTR(prompt, 0, answer);
+  } while (said_unkept_name(trim_right(trim_left(answer)), name.size()));
+  name = fit(trim_left(answer), name.size());
   const std::string path = first_name(name);
-  if (os_file_type(path) == OsFileType::Missing) stop_error("Error: " + std::string(what) + " file not found");
+  if (os_file_type(path) == OsFileType::Missing) stop_error("Error: " + std::string(what) + " file not found: " + path);
   const std::string failed = "Error: Unable to open " + std::string(what) + " file";
   if (said_not_regular(path)) stop_error(failed);
   int unit = 0, ierr = 0;
@@ -171,6 +177,7 @@ void insert_bank(Insertion& in, int& nhst, Array1<std::string>& htyp, int known,
   warn_identical(in, known, htyp, ihst);  // only warns, even after a refusal
   if (refused) return;
   const int n = ihst > 0 ? ihst : known + 1;
+  if (!set_values_read(in.iins, in.iset, in.ht)) return;
   if (!set_gives_profile_records(in.iins, in.iset, in.iexp, n, in.ht)) return;
   nhst = std::max(known, n);
   write_histogram(in, n, htyp, nhst);

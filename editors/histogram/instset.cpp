@@ -2,6 +2,10 @@
 // fields added to instrument files later are carried without a change here.
 #include "editors/histogram/instset.h"
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
 #include "lib/base/layout.h"
 #include "lib/base/stop.h"
 #include "lib/base/text.h"
@@ -25,6 +29,49 @@ int copy_instrument_set(int iins, int iset, int iexp, int ihst) {
     ++copied;
   }
   return copied;
+}
+
+namespace {
+
+bool all_finite(std::initializer_list<float> v) {
+  return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
+}
+
+// A record's numbers as the programs read them; true for a field name whose value is text.
+bool record_reads(const std::string& field, std::string_view ht, const std::string& v) {
+  float a = 0, b = 0, c = 0, d = 0, e = 0;
+  int i = 0, j = 0;
+  const std::string kind = cols(ht, 2, 3);
+  if (field == " ICONS") {
+    if (kind[1] == 'T') return layout_read("(3F10.0)", v, a, b, c) && all_finite({a, b, c});
+    if (kind == "NC") return layout_read("(F10.0,10X,F10.0)", v, a, b) && all_finite({a, b});
+    if (kind == "XC")
+      return layout_read("(3F10.0,10X,F10.0,I5,F10.0)", v, a, b, c, d, i, e) && all_finite({a, b, c, d, e});
+    if (kind == "XE") return layout_read("(F10.0,30X,F10.0,I5)", v, a, b, i) && all_finite({a, b});
+    return true;
+  }
+  if (field == "BNKPAR") return layout_read("(10X,F10.0)", v, a) && all_finite({a});
+  if (field == "I ITYP") return layout_read("(I5,2F10.3,I10)", v, i, a, b, j) && all_finite({a, b});
+  if (field.starts_with("PRCF") && field[5] == ' ') return layout_read("(2I5,F10.2)", v, i, j, a) && all_finite({a});
+  if (field.starts_with("ICOFF") || field.starts_with("PRCF"))
+    return layout_read("(4F15.6)", v, a, b, c, d) && all_finite({a, b, c, d});
+  return true;
+}
+
+}  // namespace
+
+bool set_values_read(int iins, int iset, std::string_view ht) {
+  if (iset < 1 || iset > 99) return true;
+  const std::string set = INSKEY(iset);
+  std::string key, value;
+  for (int rc = find_prefix(iins, set, key, value); rc == 0 && cols(key, 1, 6) == set;
+       rc = read_next(iins, key, value)) {
+    if (record_reads(cols(key, 7, 12), ht, value)) continue;
+    unit_write_line(6, " *** Instrument parameter record " + blank_controls(key) +
+                           " does not read - histogram not inserted ***");
+    return false;
+  }
+  return true;
 }
 
 bool powder_type_known(std::string_view ht) {

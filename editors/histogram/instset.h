@@ -19,6 +19,12 @@ namespace vorn {
 // records copied (0 for a set number outside 1-99).
 int copy_instrument_set(int iins, int iset, int iexp, int ihst);
 
+// Whether every number of set ISET of IINS (type HT) reads as a finite value where the programs
+// read it: " ICONS" by type, "BNKPAR", "I ITYP", "ICOFFk" and the "PRCFm" headers and
+// coefficients. When one does not, says so on unit 6, naming its record, and returns false:
+// nothing may then be written for the histogram.
+bool set_values_read(int iins, int iset, std::string_view ht);
+
 // Whether an instrument file's histogram type (value columns 3-6 of "INS   HTYPE ") is a powder
 // type a histogram can be made of: PNT, PNC, PXC or PXE in its first three columns.
 bool powder_type_known(std::string_view ht);

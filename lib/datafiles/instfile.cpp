@@ -32,9 +32,10 @@ std::string ask_name(int NEWOK, std::string_view WHAT, const std::string& deflt)
     }
     std::string q = "Enter " + std::string(WHAT) + " instrument parameter file name (<?>,$," +
                     (has_default ? "/," : "") + "QUIT)| ";
-    std::string answer(66, ' ');
+    std::string answer(255, ' ');
     ASKSTR(q, 0, answer);
     std::string a = trim_right(trim_left(answer));
+    if (said_unkept_name(first_word(a), 66)) continue;
     if (a == "$") {
       SYSCMD();
       continue;
@@ -65,6 +66,19 @@ std::string ask_name(int NEWOK, std::string_view WHAT, const std::string& deflt)
 void no_data(int n) { unit_write(6, "(A,I2)", " No instrument data available for bank ", n); }
 
 }  // namespace
+
+bool said_unkept_name(std::string_view name, std::size_t room) {
+  if (blank_controls(name) != name) {
+    say(" *** A file name cannot hold a control character (tab, escape and the like) - try again ***");
+    return true;
+  }
+  if (name.size() > room) {
+    unit_write(6, "(A,I3,A)", " *** The file name is longer than the", static_cast<int>(room),
+               " characters kept for it - try again ***");
+    return true;
+  }
+  return false;
+}
 
 void OPNINST(int& IINST, int NEWOK, int, std::string& FNAME, std::string_view WHAT) {
   static std::string deflt(66, ' ');

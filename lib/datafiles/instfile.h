@@ -28,4 +28,9 @@ IconsLine icons_line(int iins, int iset, std::string_view ht, std::string_view l
 // List the parameter sets of the open file IINS (NBANK sets, histogram type HTYPE).
 void INSBNK(int IINS, int NBANK, std::string_view HTYPE);
 
+// A file name typed for a record that keeps ROOM characters of it (66 for the experiment's file
+// records): when it holds a control character, or is longer than ROOM, says so and returns true,
+// and the caller asks again, so that no record keeps a name that names another file.
+bool said_unkept_name(std::string_view name, std::size_t room);
+
 }  // namespace vorn

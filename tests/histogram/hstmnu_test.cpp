@@ -1,5 +1,7 @@
 // The histogram editor on an inserted histogram and the data limits, run in this process with
 // a typed script: the records each command leaves and the screen lines that matter.
+#include <sys/stat.h>
+
 #include <climits>
 #include <span>
 
@@ -137,6 +139,42 @@ TEST_F(Hstmnu, SpectrumFileToggles) {
   EXPECT_TRUE(shown(" File NOSUCH")) << last;
   EXPECT_EQ(missing.value("HST  1I ITYP"), "    3");
   EXPECT_EQ(missing.value("HST  1  MFIL"), "  NOFILE");
+}
+
+// The spectrum file's name as typed: an absolute path is a name (only "/" alone is the default),
+// a name the record cannot keep is asked again, and a pipe is said to be one.
+TEST_F(Hstmnu, SpectrumFileNameIsTakenAsTyped) {
+  const std::string spectrum = dir.file("SPECTRUM.DAT"), pipe = dir.file("pipe");
+  test::write_file(spectrum, "spectrum");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string longer = spectrum;
+  while (longer.size() <= 66) longer.insert(longer.rfind('/'), "/.");
+  const std::string taken = "   13    0.0000  180.0000       1";
+  const struct {
+    const char* what;
+    std::string answers, itype, mfil, said;
+  } cases[] = {
+      {"an absolute path", spectrum + "\n", taken, "  " + spectrum, " Incident spectrum will be read from file"},
+      {"a lone slash: the default, the path typed before", "/\n", taken, "  " + spectrum,
+       "Default incident spectrum file name is:\n " + spectrum},
+      {"a pipe", pipe + "\n", "    3    0.0000  180.0000       1", "  NOFILE",
+       " *** ERROR - File " + pipe + " is a pipe (FIFO), not a regular file ***"},
+      {"a control character, then the name", "SPEC\x1bTRUM\n" + spectrum + "\n", taken, "  " + spectrum,
+       " *** A file name cannot hold a control character (tab, escape and the like) - try again ***\n"
+       " Enter incident spectrum file name (/ for default) >"},
+      {"a name longer than the record, then the name", longer + "\n" + spectrum + "\n", taken, "  " + spectrum,
+       " *** The file name is longer than the 66 characters kept for it - try again ***\n"
+       " Enter incident spectrum file name (/ for default) >"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenExperiment exp(inserted("PNCR", LAMBDA, {rec("HST  1I ITYP", "    3    0.0000  180.0000       1"),
+                                                 rec("HST  1  MFIL", "  NOFILE")}));
+    edit("PNCR", "M\n" + c.answers + "X\n");
+    EXPECT_TRUE(shown(c.said)) << last;
+    EXPECT_EQ(exp.value("HST  1I ITYP"), c.itype);
+    EXPECT_EQ(exp.value("HST  1  MFIL"), c.mfil);
+  }
 }
 
 TEST_F(Hstmnu, ExitWaitsForTheMinimumDSpacing) {

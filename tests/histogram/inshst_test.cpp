@@ -299,8 +299,9 @@ TEST(Inshst, MissingFilesAndRecordsStopTheRun) {
     const char* what;
     std::string input, err;
   } cases[] = {
-      {"raw file", "nothing.raw\n", "STOP Error: RAW file not found statement executed\n"},
-      {"instrument file", "data.raw\nnothing.prm\n", "STOP Error: INST file not found statement executed\n"},
+      {"raw file", "nothing.raw\n", "STOP Error: RAW file not found: nothing.raw statement executed\n"},
+      {"instrument file", "data.raw\nnothing.prm\n",
+       "STOP Error: INST file not found: nothing.prm statement executed\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -313,6 +314,51 @@ TEST(Inshst, MissingFilesAndRecordsStopTheRun) {
   test::RunResult r = run_inshst(f.dir, 0, FILES);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(has(r.out, " ISAM record with KEY = \"INS   HTYPE\" has problems.")) << r.out;
+}
+
+// Names are checked as they are typed and the set's numbers before anything is written: a name
+// the record could not keep is asked again, a value that does not read refuses the insertion.
+TEST(Inshst, NamesAndValuesAreCheckedWhereTaken) {
+  std::string longer = "data.raw";
+  while (longer.size() <= 66) longer = "./" + longer;
+  auto with = [](std::size_t at, const std::string& line) {
+    std::vector<std::string> inst = tof_instrument();
+    inst[at] = line;
+    return inst;
+  };
+  const std::string control = " *** A file name cannot hold a control character (tab, escape and the like) - try again ***\n";
+  const std::string too_long = " *** The file name is longer than the 66 characters kept for it - try again ***\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> instrument;
+    std::string input, said;
+  } cases[] = {
+      {"raw name with an escape", tof_instrument(), "da\x1bta.raw\n" + FILES + "0\n",
+       control + " Enter raw histogram input file name >"},
+      {"instrument name with a delete", tof_instrument(), "data.raw\ninst\x7f.prm\ninst.prm\n0\n",
+       control + " Enter instrument parameter file name >"},
+      {"raw name too long", tof_instrument(), longer + "\n" + FILES + "0\n",
+       too_long + " Enter raw histogram input file name >"},
+      {"instrument name too long", tof_instrument(), "data.raw\n" + longer + "\ninst.prm\n0\n",
+       too_long + " Enter instrument parameter file name >"},
+      {"profile coefficient NaN", with(6, "INS  1PRCF11            NaN   0.200000E+01"), FILES + "1\n",
+       " *** Instrument parameter record INS  1PRCF11 does not read - histogram not inserted ***\n"},
+      {"spectrum limit Inf", with(4, "INS  1I ITYP    0       Inf   20.0000         7"), FILES + "1\n",
+       " *** Instrument parameter record INS  1I ITYP does not read - histogram not inserted ***\n"},
+      {"constant that is a word", with(2, "INS  1 ICONS   7000.00      abc      0.00"), FILES + "1\n",
+       " *** Instrument parameter record INS  1 ICONS does not read - histogram not inserted ***\n"},
+      {"profile header cut-off NaN", with(5, "INS  1PRCF1     1    6       NaN"), FILES + "1\n",
+       " *** Instrument parameter record INS  1PRCF1  does not read - histogram not inserted ***\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files f(experiment(), TOF_RAW, c.instrument);
+    const std::string before = test::read_file(f.dir.file("TEST.EXP"));
+    test::RunResult r = run_inshst(f.dir, 0, c.input);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, c.said)) << r.out;
+    EXPECT_EQ(test::read_file(f.dir.file("TEST.EXP")), before);
+  }
 }
 
 // A name that stands for a directory, a device or a pipe is said to be what it is (not that it
