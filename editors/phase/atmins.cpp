@@ -222,6 +222,12 @@ bool atom_serial_used(int IEXP, std::string_view prefix, int serial, int PHTYPE)
 
 void ATMINS(int IEXP, std::string_view NKEY, int& NATOM, std::string& CMD, int PHTYPE) {
   CMD = fit(CMD, 12);
+  // The count as the file holds it: one that does not read, or reads below 0, would number the
+  // new atoms from nothing. The run stops on it, naming the record, before anything is written.
+  if (std::string held; read_exact(IEXP, fit(NKEY, 12), held) == 0) {
+    int count = 0;
+    if (!layout_read("(I5)", held, count) || count < 0) STPBADKEY(IEXP, fit(NKEY, 12), 1);
+  }
   const std::string prefix = cols(NKEY, 1, 6);
   int n1 = 0, n2 = 0;
   std::string name(8, ' ');

@@ -95,6 +95,19 @@ TEST(DovraltAtoms, PhaseNumberOutsideTheTableStopsBeforeAnyAtom) {
   }
 }
 
+// The atom count is read before an atom is numbered from it: one that does not read as a count
+// stops the run, naming the record, and the file is left as it was.
+TEST(DovraltAtoms, AtomCountThatDoesNotReadStopsBeforeAnyAtom) {
+  for (const char* count : {"  NaN", "   -5", "  1.5"}) {
+    SCOPED_TRACE(count);
+    AtomRun run(experiment(1, {rec("CRS1   NATOM", count)}), "A\n1\n1\nFE 0 0 0 / / I /\n");
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_TRUE(run.said(" ISAM record with KEY = \"CRS1   NATOM\" has problems.\n")) << run.result.out;
+    EXPECT_FALSE(run.said("Enter TYPE"));
+    run.expect_undone();
+  }
+}
+
 TEST(DovraltAtoms, SerialsInUseAreSkipped) {
   AtomRun run(experiment(1, {rec("CRS1   NATOM", "    3"), rec("CRS1  AT  1B", ISO_B), rec("CRS1  AT  2B", ISO_B),
                          rec("CRS1  AT  5B", ISO_B)}),
