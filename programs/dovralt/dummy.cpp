@@ -65,6 +65,7 @@ void INSDUMHST(int IEXP, int& NHST, Array1<std::string>& HTYP, std::string_view 
     }
     // The default records need the set's profile records: without them HSTDEF would stop the
     // run with half a histogram written.
+    if (!set_values_read(iins, ibank, ht)) continue;
     if (!set_gives_profile_records(iins, ibank, IEXP, replace ? NHST : NHST + 1, ht)) continue;
     if (!replace) ++NHST;
     const int n = NHST;

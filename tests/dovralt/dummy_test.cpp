@@ -229,6 +229,42 @@ TEST(Dummy, ASetWithoutProfileRecordsAddsNothingWhenPhasesNeedThem) {
   EXPECT_EQ(added.value("HAP1 1PRCF 2"), "   0.500000E+01   0.600000E+01");
 }
 
+// The instrument file's name is checked as it is typed, and the set's numbers before anything
+// is written: a name the record cannot keep is asked again, a value that does not read refuses
+// the histogram.
+TEST(Dummy, NamesAndValuesAreCheckedWhereTaken) {
+  std::string longer = "INST.PRM";
+  while (longer.size() <= 66) longer = "./" + longer;
+  std::vector<std::string> nan = PNC;
+  nan[2] = rec("INS  1 ICONS", "       NaN       0.0       0.0");
+  const struct {
+    const char* what;
+    std::vector<std::string> inst;
+    std::string input, said;
+  } cases[] = {
+      {"a constant NaN", nan, "INST.PRM\n1\n0\n",
+       " *** Instrument parameter record INS  1 ICONS does not read - histogram not inserted ***\n"},
+      {"a name with an escape", PNC, "INST\x1b.PRM\nINST.PRM\n0\n",
+       " *** A file name cannot hold a control character (tab, escape and the like) - try again ***\n"
+       " Enter POWDER instrument parameter file name (<?>,$,QUIT)\n   >"},
+      {"a name too long", PNC, longer + "\nINST.PRM\n0\n",
+       " *** The file name is longer than the 66 characters kept for it - try again ***\n"
+       " Enter POWDER instrument parameter file name (<?>,$,QUIT)\n   >"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::TempDir d;
+    test::write_keyed(d.file("ABC.EXP"), EXPERIMENT);
+    test::write_keyed(d.file("INST.PRM"), c.inst);
+    const test::RunResult r = test::run(test::bin("dovralt"), {"ABC"}, "D\n" + c.input, d.path(), {}, 20);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    const std::vector<std::string> recs = test::read_keyed(d.file("ABC.EXP"));
+    EXPECT_EQ(test::keyed_value(recs, " EXPR  NHST "), "    0");
+    EXPECT_EQ(test::keyed_value(recs, "HST  1 ICONS"), "<missing>");
+  }
+}
+
 TEST(Dummy, AnInstrumentFileOfNoPowderTypeIsRefused) {
   // The type's first three columns name the dummy histograms: none may come of a type the
   // insertion does not know, or of control characters.
