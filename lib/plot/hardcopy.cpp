@@ -49,10 +49,9 @@ void say(std::string_view line) { unit_write_line(6, line); }
 
 bool yes(const std::string& answer) { return !answer.empty() && answer[0] == 'Y'; }
 
-// Asks title and name of an EPS file until a name is usable and, when its file exists, confirmed.
-void ask_eps_file() {
+// Asks the name of an EPS file until a name is usable and, when its file exists, confirmed.
+void ask_eps_name() {
   PlotRun& r = plot_run;
-  ASKLIN("Enter title: ", r.eps_title);
   for (;;) {
     ASKLIN("Enter file name for EPS file (1-8chars. no extension)", r.eps_name);
     // A blank name, or one that starts with a blank, names no file.
@@ -140,7 +139,7 @@ int open_hardcopy(bool eps) {
     if (what.empty()) STPIOERR(IO_ERR, unit);
     if (eps) {
       say(" *** The file " + name + " is " + what + " - it is not overwritten; another name is needed ***");
-      ask_eps_file();
+      ask_eps_name();
       continue;
     }
     const std::size_t dot = name.rfind('.');
@@ -185,7 +184,8 @@ void PLTCLS() {
     ++r.pages;
     if (eps) {
       r.pages = 1;
-      ask_eps_file();
+      ASKLIN("Enter title: ", r.eps_title);
+      ask_eps_name();
     }
     if (p.OUTUNIT == 0) {
       p.OUTUNIT = open_hardcopy(eps);

@@ -106,6 +106,16 @@ TEST(TanquilHeld, HardCopyNeverReplacesAFileTheRunReads) {
       << r.out;
   EXPECT_EQ(test::count(test::read_file(dir.file("TANQUIL_2.PS")), "showpage"), 2u);
 
+  // An EPS file's name is asked again instead.
+  ASSERT_EQ(rename(dir.file("TANQUIL.PS").c_str(), dir.file("RAWF.EPS").c_str()), 0);
+  r = test::run_tanquil(dir, "RAWF.EPS", "1\nP\nmy title\nRAWF\nOK\n\nX\n", "Z\nC\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(test::read_file(dir.file("RAWF.EPS")), raw);
+  EXPECT_TRUE(has(r.out, " > *** The file RAWF.EPS is the raw data file - it is not overwritten; another name is "
+                         "needed ***\n Enter file name for EPS file (1-8chars. no extension) >"))
+      << r.out;
+  EXPECT_EQ(test::lines(test::read_file(dir.file("OK.EPS"))).front(), "%!PS-Adobe-3.0 EPSF-3.0");
+
   test::TempDir dov;
   test::write_keyed(dov.file("SILICON.EXP"), {"      DESCR   Hard copies", "     VERSION    6", " EXPR  NHST     0",
                                               "ZZZZZZZZZZZZ  Last EXP file record"});
