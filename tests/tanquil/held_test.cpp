@@ -155,13 +155,22 @@ TEST(TanquilHeld, PlotScratchFileIsTheRunsOwn) {
   EXPECT_EQ(test::count(test::read_file(dir.file("TANQUIL.PS")), "showpage"), 1u);
 }
 
-// In a directory the run may not write, the first plot names the file it cannot make.
+// In a directory the run may not write, the first plot names the file it cannot make. Root
+// writes everywhere, so root runs the program as another user.
 TEST(TanquilHeld, ReadOnlyDirectoryNamesTheHardCopy) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
   test::TempDir dir;
   test::write_kinds(dir);
   ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-  test::RunResult r = test::run_tanquil(dir, "tof.raw", "1\nP\n\nX\n");
+  const std::string typed = "Z\nB\ntof.raw\nY\nY\n1\nP\n\nX\n";
+  test::RunResult r;
+  if (geteuid() != 0) {
+    r = test::run(test::bin("tanquil"), {}, typed, dir.path(), NULL_PLOT);
+  } else {
+    if (const std::string why = test::other_users_unavailable(); !why.empty()) GTEST_SKIP() << why;
+    auto env = test::other_user_env();
+    env["VORN_PLOT_DEVICE"] = "/null";
+    r = test::run("/usr/bin/setpriv", test::as_user(47101, "", "tanquil", {}), typed, dir.path(), env);
+  }
   chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(has(r.out, " *** File TANQUIL.PS: Permission denied\n")) << r.out;
