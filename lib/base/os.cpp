@@ -268,8 +268,8 @@ static int fill_copy(int in, int out, const OsFileInfo& like) {
   return err;
 }
 
-int os_copy_fd(int in, const std::string& to, const std::string& stem) {
-  OsFileInfo like;
+int os_copy_fd(int in, const std::string& to, const std::string& stem, OsFileInfo* made) {
+  OsFileInfo like, copy;
   if (!os_fstat(in, like)) return errno;
   // Unnamed until it is whole and its close has been checked: a copy cut short never has the name.
   int out = os_create_unnamed(os_dir_of(to), 0600);
@@ -278,9 +278,11 @@ int os_copy_fd(int in, const std::string& to, const std::string& stem) {
     // close of the one written comes first.
     const int named = ::open(("/proc/self/fd/" + std::to_string(out)).c_str(), O_RDONLY | O_CLOEXEC);
     int err = named < 0 ? errno : fill_copy(in, out, like);
+    if (err == 0 && !os_fstat(out, copy)) err = errno;
     if (::close(out) != 0 && err == 0) err = errno;
     if (err == 0) err = os_name_file(named, to);
     os_close(named);
+    if (err == 0 && made) *made = copy;
     // An unnamed file that cannot be given a name: the copy is made again under a draft's name.
     if (err == 0 || !(os_no_hard_links(err) || err == ENOENT)) return err;
   } else if (!no_unnamed_files(-out)) {
@@ -290,9 +292,17 @@ int os_copy_fd(int in, const std::string& to, const std::string& stem) {
   out = os_create_unique(stem, draft);
   if (out < 0) return -out;
   int err = fill_copy(in, out, like);
+  if (err == 0 && !os_fstat(out, copy)) err = errno;
   if (::close(out) != 0 && err == 0) err = errno;
+  // Known by its descriptor: a file put under the draft's name meanwhile is neither the copy nor
+  // removed, and does not become the backup.
+  OsFileInfo there;
+  const bool ours = os_stat(draft, there, false) && there.same_file(copy);
+  if (err == 0 && !ours) err = EEXIST;
   if (err == 0) err = os_rename(draft, to, true);
-  if (err != 0) ::unlink(draft.c_str());
+  if (err == 0 && !(os_stat(to, there, false) && there.same_file(copy))) err = EEXIST;
+  if (err != 0 && ours) ::unlink(draft.c_str());
+  if (err == 0 && made) *made = copy;
   return err;
 }
 

@@ -78,8 +78,10 @@ bool os_no_hard_links(int err);
 // Copy the open file fd to a new name, with its group and mode (as os_take_attributes, the mode
 // given after the last write), synced and closed. The name is given only to the whole copy and
 // never replaces; until then the copy has no name or, where the file system cannot make unnamed
-// files, that of os_create_unique (stem). A failed copy is removed. Returns 0 or errno.
-int os_copy_fd(int fd, const std::string& to, const std::string& stem);
+// files, that of os_create_unique (stem), which is checked to hold the copy before the rename. A
+// failed copy is removed (only while its name holds it). made, when given, gets the copy's facts
+// from its descriptor. Returns 0 or errno (EEXIST when another file took the draft's name).
+int os_copy_fd(int fd, const std::string& to, const std::string& stem, OsFileInfo* made = nullptr);
 // Puts file MOVING, named FROM, under the name TO in one step, only while TO is the file EXPECTED:
 // FROM is looked at first, then the names are exchanged and what came out is checked; another
 // file goes back under TO. Where a file system cannot exchange names, TO is looked at just before

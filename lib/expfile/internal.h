@@ -10,10 +10,20 @@ namespace vorn {
 
 // WRITEXP for a value of at most 68 characters that reports a failed write instead of stopping.
 int write_keyed_status(int iunit, std::string_view key, std::string_view value);
-// Calls fn(key, value) for every live record from the one keyed FROM on, in key order, as an
-// exact read and then next reads give them, with one read of the file. Stops at the first
-// result of fn that is not 0 and returns it.
+// Calls fn(key, value) for every live record from the one keyed FROM on (from the first, when
+// FROM is empty), in key order, as an exact read and then next reads give them. Stops at the
+// first result of fn that is not 0 and returns it.
 int for_each_from(int iunit, std::string_view from, const std::function<int(std::string_view, std::string_view)>& fn);
+// A keyed file's records are read once, when its index is built, and kept: every read comes
+// from them. While a unit is deferred its writes change only them, not the file (a run keeps its
+// changes until the rewrite that ends it). keyed_defer returns whether it was deferred.
+bool keyed_defer(int iunit, bool on);
+bool keyed_deferred(int iunit);
+// The records as the file would hold them: each write at its record number, new ones after.
+const std::string& keyed_records(int iunit);
+// The unit's records become RECS (whole records), with the index built anew from them, as if
+// the file had been rewritten so.
+void keyed_hold(int iunit, std::string&& recs);
 // A new empty keyed file, created exclusively (never over a file of that name), on the first
 // free unit at or above iunit. Returns 0 or an error code.
 int create_keyed(const std::string& fname, int& iunit);
@@ -55,13 +65,21 @@ std::string run_lock_lost();
 // Inside a run: a shared lock on another experiment that the run only reads, held to the run's
 // end. Returns 0, or EWOULDBLOCK (after the in-use line) when a run is changing it.
 int run_lock_reading(const std::string& file);
+// Whether file is the run's own experiment in a run that changes it: such a run keeps its
+// changes until the rewrite that ends it.
+bool run_keeps_changes(const std::string& file);
+// Makes the run's end undo it again on a failure, from inside the end of a run (a hook of stop).
+void run_guard_stops();
 // This run created the experiment file, open on unit iunit: a failed run removes it.
 void run_created(const std::string& file, int iunit);
-// The run's own backup of target now exists (only the first counts): a failed run renames it
-// back over target. shown is the experiment file's name as the user gave it.
-void run_backup_made(const std::string& backup, const std::string& target, const std::string& shown);
-// A rewrite's new file that a failed run removes; "" once it is gone or renamed.
-void run_temp(const std::string& path);
+// The run's own backup of target now exists as the file made (its identity, from the descriptor
+// it was made from; only the first counts): a failed run puts it back over target while its name
+// still holds that file. shown is the experiment file's name as the user gave it.
+void run_backup_made(const std::string& backup, const std::string& target, const std::string& shown,
+                     const OsFileInfo& made);
+// A rewrite's new file, made (its identity from its descriptor), that a failed run removes while
+// path still holds it; "" once it is gone or renamed.
+void run_temp(const std::string& path, const OsFileInfo& made);
 // The rewrite's new file, open on unit inew, is about to take target's name: the run locks it as
 // its own.
 void run_replacing(int inew, const std::string& target);

@@ -24,6 +24,10 @@ namespace {
 
 struct Lookup {
   std::vector<int> pos;                   // entry -> position in INDX (0: not in the list)
+  // The file's records as they stand, read once when the index is built: reads come from here.
+  // While a run keeps its changes (deferred), writes go only here, and the file is not touched.
+  std::string recs;
+  bool deferred = false;
   // Until a record is deleted the sorted list is in key order and a key is found by a binary
   // search of it; the first delete puts a tilde key in the middle, so the map is built then.
   bool mapped = false;
@@ -122,21 +126,36 @@ void map_live(int s) {
   lk.mapped = true;
 }
 
-// Record n of the file; an input/output error (not the end) stops the run.
-int read_record(int iunit, int recno, std::string& rec) {
-  int rc = unit_read_rec(iunit, recno, rec);
-  if (rc > 0) STPIOERR(rc, iunit);
-  return rc;
+// Record n of the file, as the slot holds it. The index names no record the file lacks.
+std::string_view held_record(int s, int iunit, int recno) {
+  const std::string& recs = lookups[s].recs;
+  const std::size_t at = static_cast<std::size_t>(recno - 1) * KEYED_RECL;
+  if (recno < 1 || at + KEYED_RECL > recs.size()) STPIOERR(IO_END, iunit);
+  return std::string_view(recs).substr(at, KEYED_RECL);
+}
+
+// The slot's copy of record recno takes line (a record one past the last is added).
+void hold_record(int s, int recno, std::string_view line) {
+  std::string& recs = lookups[s].recs;
+  const std::size_t at = static_cast<std::size_t>(recno - 1) * KEYED_RECL;
+  if (at + KEYED_RECL > recs.size()) recs.resize(at + KEYED_RECL, ' ');
+  recs.replace(at, KEYED_RECL, line.substr(0, KEYED_RECL));
 }
 
 // A write by a user other than root clears the setuid and setgid bits of the file: the bits it
 // cleared are given back at once, so that only a mode its owner sets meanwhile stays.
 int put_record(int iunit, int recno, std::string_view line) {
+  const int s = slot_of(iunit);
+  if (s >= 0 && lookups[s].deferred) {
+    hold_record(s, recno, line);
+    return IO_OK;
+  }
   OsFileInfo before, after;
   const bool set_id = unit_file_info(iunit, before) && (before.mode & 06000) != 0;
   const int rc = unit_write_rec(iunit, recno, line);
   if (set_id && unit_file_info(iunit, after) && after.mode != before.mode && (after.mode | 06000) == (before.mode | 06000))
     unit_give_mode(iunit, before.mode);  // where the system refuses a bit, the file goes without it
+  if (rc == IO_OK && s >= 0) hold_record(s, recno, line);
   return rc;
 }
 
@@ -174,6 +193,45 @@ std::string keyed_record(std::string_view key, std::string_view value) {
 
 bool TESTISAM(int iunit) { return iunit != 0 && slot_of(iunit) >= 0; }
 
+namespace {
+
+// The index of slot s from the records it holds (lookups[s].recs), as the file's own.
+void index_records(int s, int iunit) {
+  IsamSlot& sl = ISAMCOM.slot[s];
+  Lookup& lk = lookups[s];
+  const std::string& recs = lk.recs;
+  const int all = static_cast<int>(recs.size() / KEYED_RECL), n = std::min(all, ISAM_MAXREC);
+  // The tables hold the entries in use, no more: an earlier file's go, and WRITEXP makes room
+  // for each record it adds.
+  sl.KEYS.resize(n);
+  sl.RECNO.resize(n);
+  sl.INDX.resize(n);
+  lk.live.clear();
+  lk.mapped = false;
+  sl.ICUR = 0;
+  for (int e = 1; e <= n; ++e) {
+    const std::size_t at = static_cast<std::size_t>(e - 1) * KEYED_RECL;
+    if (recs.compare(at + KEYED_LINE, 2, "\r\n") != 0)
+      not_keyed_records(iunit, "record " + std::to_string(e) + " does not");
+    const std::string_view key(recs.data() + at, KEYED_KEY);
+    if (is_blank(key)) sl.KEYS[e] = DELETED_KEY;
+    else sl.KEYS[e].assign(key);
+    sl.RECNO[e] = e;
+  }
+  if (all > n) {
+    sl.UNITS = 0;
+    too_many_records(iunit, "Halt in STARTISAM");
+  }
+  sl.NPHYS = n;
+  SORTKEY(sl.KEYS, sl.INDX, n);
+  lk.pos.assign(static_cast<std::size_t>(n) + 1, 0);
+  sl.NREC = n;
+  while (sl.NREC > 0 && sl.KEYS[sl.INDX[sl.NREC]] == DELETED_KEY) --sl.NREC;
+  for (int p = 1; p <= sl.NREC; ++p) lk.pos[static_cast<std::size_t>(sl.INDX[p])] = p;
+}
+
+}  // namespace
+
 void STARTISAM(int iunit) {
   int s = slot_of(0);
   if (s < 0) {
@@ -181,58 +239,48 @@ void STARTISAM(int iunit) {
     stop_error("Halt in STARTISAM");
   }
   IsamSlot& sl = ISAMCOM.slot[s];
-  // The tables hold the entries in use, no more: an earlier file's go, and WRITEXP makes room
-  // for each record it adds.
-  sl.KEYS.resize(0);
-  sl.RECNO.resize(0);
-  sl.INDX.resize(0);
-  const int onfile = unit_nrec(iunit);
-  const std::size_t expect = static_cast<std::size_t>(std::clamp(onfile, 0, ISAM_MAXREC));
-  sl.KEYS.vec().reserve(expect);
-  sl.RECNO.vec().reserve(expect);
-  sl.INDX.vec().reserve(expect);
   Lookup& lk = lookups[s];
-  lk.live.clear();
-  lk.mapped = false;
   sl.UNITS = iunit;
-  sl.ICUR = 0;
-
-  // The keys are read a block of records at a time; the file ends at the first short block.
-  // A block asks for no more than the records the file has, and one more.
+  lk.deferred = false;
+  // The file is read once, a block of records at a time; it ends at the first short block. A
+  // block asks for no more than the records the file has, and one more, and the reads stop
+  // once the file has more records than the index can hold.
+  const int onfile = unit_nrec(iunit);
+  lk.recs.clear();
+  lk.recs.reserve(static_cast<std::size_t>(std::clamp(onfile, 0, ISAM_MAXREC) + 1) * KEYED_RECL);
   constexpr int BLOCK = 2048;
-  int n = 0;
   std::string data;
-  for (;;) {
+  for (int n = 0;;) {
     const int want = std::clamp(onfile - n + 1, 1, BLOCK);
     if (int rc = unit_read_recs(iunit, n + 1, want, data); rc != IO_OK) STPIOERR(rc, iunit);
     const int got = static_cast<int>(data.size() / KEYED_RECL);
-    const int room = std::min(n + got, ISAM_MAXREC);
-    sl.KEYS.resize(room);
-    sl.RECNO.resize(room);
-    sl.INDX.resize(room);
-    for (int i = 0; i < got; ++i) {
-      if (n == ISAM_MAXREC) {
-        sl.UNITS = 0;
-        too_many_records(iunit, "Halt in STARTISAM");
-      }
-      ++n;
-      const std::size_t at = static_cast<std::size_t>(i) * KEYED_RECL;
-      if (data.compare(at + KEYED_LINE, 2, "\r\n") != 0)
-        not_keyed_records(iunit, "record " + std::to_string(n) + " does not");
-      std::string key = data.substr(at, KEYED_KEY);
-      sl.KEYS[n] = is_blank(key) ? DELETED_KEY : key;
-      sl.RECNO[n] = n;
-    }
-    if (got < want) break;
+    lk.recs.append(data, 0, static_cast<std::size_t>(got) * KEYED_RECL);
+    n += got;
+    if (got < want || n > ISAM_MAXREC) break;
   }
+  index_records(s, iunit);
   if (const long long tail = unit_file_size(iunit) % KEYED_RECL; tail > 0)
     not_keyed_records(iunit, "its last " + std::to_string(tail) + " bytes are no whole record");
-  sl.NPHYS = n;
-  SORTKEY(sl.KEYS, sl.INDX, n);
-  lk.pos.assign(static_cast<std::size_t>(n) + 1, 0);
-  sl.NREC = n;
-  while (sl.NREC > 0 && sl.KEYS[sl.INDX[sl.NREC]] == DELETED_KEY) --sl.NREC;
-  for (int p = 1; p <= sl.NREC; ++p) lk.pos[static_cast<std::size_t>(sl.INDX[p])] = p;
+}
+
+bool keyed_defer(int iunit, bool on) {
+  const int s = use_slot(iunit);
+  const bool was = lookups[s].deferred;
+  lookups[s].deferred = on;
+  return was;
+}
+
+bool keyed_deferred(int iunit) {
+  const int s = iunit != 0 ? slot_of(iunit) : -1;
+  return s >= 0 && lookups[s].deferred;
+}
+
+const std::string& keyed_records(int iunit) { return lookups[use_slot(iunit)].recs; }
+
+void keyed_hold(int iunit, std::string&& recs) {
+  const int s = use_slot(iunit);
+  lookups[s].recs = std::move(recs);
+  index_records(s, iunit);
 }
 
 void CLOSEISAM(int iunit, std::string_view status) {
@@ -242,6 +290,8 @@ void CLOSEISAM(int iunit, std::string_view status) {
   ISAMCOM.slot[s].UNITS = 0;
   lookups[s].live.clear();
   lookups[s].mapped = false;
+  lookups[s].deferred = false;
+  std::string().swap(lookups[s].recs);
   unit_close(iunit, text_equal(status, "DELETE") ? CloseStatus::Delete : CloseStatus::Keep);
 }
 
@@ -321,9 +371,7 @@ int READISAM(int iunit, std::string& key, std::string& value) {
     found = p > 0;
   }
   if (!found) return 1;
-  std::string rec;
-  int recno = sl.RECNO[sl.INDX[sl.ICUR]];
-  if (read_record(iunit, recno, rec) != IO_OK) STPIOERR(IO_END, iunit);  // the index names a record the file lacks
+  const std::string_view rec = held_record(s, iunit, sl.RECNO[sl.INDX[sl.ICUR]]);
   if (next) {
     key = rec.substr(0, KEYED_KEY);
     assign(value, cols(rec, KEYED_KEY + 1, KEYED_LINE));
@@ -449,9 +497,9 @@ int find_prefix(int iunit, std::string_view prefix, std::string& key, std::strin
   value.assign(KEYED_VALUE, ' ');
   if (rc != 0) return rc;
   // The prefix read leaves the cursor on the record found: take its key and value whole.
-  IsamSlot& sl = ISAMCOM.slot[slot_of(iunit)];
-  std::string rec;
-  read_record(iunit, sl.RECNO[sl.INDX[sl.ICUR]], rec);
+  const int s = slot_of(iunit);
+  IsamSlot& sl = ISAMCOM.slot[s];
+  const std::string_view rec = held_record(s, iunit, sl.RECNO[sl.INDX[sl.ICUR]]);
   key = rec.substr(0, KEYED_KEY);
   assign(value, cols(rec, KEYED_KEY + 1, KEYED_LINE));
   return 0;
@@ -484,18 +532,13 @@ int delete_next(int iunit, std::string& key) {
 int for_each_from(int iunit, std::string_view from, const std::function<int(std::string_view, std::string_view)>& fn) {
   int s = use_slot(iunit);
   IsamSlot& sl = ISAMCOM.slot[s];
-  const int first = find_pos(s, fit(from, KEYED_KEY));
+  const int first = from.empty() ? std::min(1, sl.NREC) : find_pos(s, fit(from, KEYED_KEY));
   sl.ICUR = sl.NREC;
   if (first == 0) return IO_OK;
-  // Kept between calls: a second pass over a large file reuses the memory of the first.
-  static std::string data;
-  if (int rc = unit_read_recs(iunit, 1, sl.NPHYS, data); rc != IO_OK) STPIOERR(rc, iunit);
   for (int p = first; p <= sl.NREC; ++p) {
     const int e = sl.INDX[p];
     if (sl.KEYS[e] == DELETED_KEY) continue;
-    const std::size_t at = static_cast<std::size_t>(sl.RECNO[e] - 1) * KEYED_RECL;
-    if (at + KEYED_RECL > data.size()) STPIOERR(IO_END, iunit);  // the index names a record the file lacks
-    const std::string_view rec(data.data() + at, KEYED_RECL);
+    const std::string_view rec = held_record(s, iunit, sl.RECNO[e]);
     if (int rc = fn(rec.substr(0, KEYED_KEY), rec.substr(KEYED_KEY, KEYED_VALUE)); rc != IO_OK) return rc;
   }
   return IO_OK;

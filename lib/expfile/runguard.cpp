@@ -3,8 +3,10 @@
 // under the experiment's name in one rename).
 // The state is kept in plain arrays and flags, because the interrupt handler reads it.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -44,16 +46,20 @@ struct Guard {
   volatile sig_atomic_t known = 0;
   unsigned long long dev = 0, ino = 0;
   char backup[PATHLEN] = {};    // this run's backup
+  unsigned long long backup_dev = 0, backup_ino = 0;
   char temp[PATHLEN] = {};      // a rewrite's new file while it exists
   unsigned long long temp_dev = 0, temp_ino = 0;
   char restored[PATHLEN] = {};  // the lines that say what the undo did
   char removed[PATHLEN] = {};
   char failed[PATHLEN] = {};
+  char lost[PATHLEN] = {};      // the backup's name no longer holds it
   char replaced[PATHLEN] = {};
   char replaced_plain[PATHLEN] = {};  // the same, for a backup that is no longer under its name
   char later[LATER][PATHLEN] = {};
   unsigned long long later_dev[LATER] = {}, later_ino[LATER] = {};
-  volatile sig_atomic_t created = 0, armed = 0, temp_live = 0, nlater = 0;
+  // replaced: the run has put a file of its own under the target's name (until then the target
+  // is the file the run opened, as it was: a run keeps its changes until its end).
+  volatile sig_atomic_t created = 0, armed = 0, temp_live = 0, nlater = 0, replaced_yet = 0;
   bool hooked = false;
 };
 Guard guard;
@@ -82,6 +88,28 @@ bool target_is_ours() {
   return st.st_dev == guard.dev && st.st_ino == guard.ino;
 }
 
+bool is_at(const char* path, unsigned long long dev, unsigned long long ino) {
+  struct stat st;
+  return ::lstat(path, &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+}
+
+// The run's backup back under the target's name, only while its name still holds it; the run's
+// own file, which then has the backup's name, goes. False when the backup is no longer there.
+bool put_backup_back() {
+  if (!is_at(guard.backup, guard.backup_dev, guard.backup_ino)) return false;
+  if (::syscall(SYS_renameat2, AT_FDCWD, guard.backup, AT_FDCWD, guard.target, RENAME_EXCHANGE) == 0) {
+    // Another file came out from under the backup's name: it goes back there.
+    if (!is_at(guard.target, guard.backup_dev, guard.backup_ino)) {
+      ::syscall(SYS_renameat2, AT_FDCWD, guard.backup, AT_FDCWD, guard.target, RENAME_EXCHANGE);
+      return false;
+    }
+    if (is_at(guard.backup, guard.dev, guard.ino)) ::unlink(guard.backup);
+    return true;
+  }
+  // A file system that cannot exchange names: the name is looked at just before the rename.
+  return is_at(guard.backup, guard.backup_dev, guard.backup_ino) && ::rename(guard.backup, guard.target) == 0;
+}
+
 // Everything here is async-signal-safe: it also runs in the interrupt handler.
 void undo_run() {
   // Only the run's own new file: another put under its name stays.
@@ -99,14 +127,16 @@ void undo_run() {
     say(!guard.created && ::lstat(guard.backup, &st) != 0 ? guard.replaced_plain : guard.replaced);
   } else if (guard.created) {
     ::unlink(guard.target);
-    if (guard.armed) ::unlink(guard.backup);
+    if (guard.armed && is_at(guard.backup, guard.backup_dev, guard.backup_ino)) ::unlink(guard.backup);
     say(guard.removed);
+  } else if (guard.armed && !guard.replaced_yet) {
+    // The file under the name is still the one the run opened, as it was: only the backup's name
+    // goes (while it still holds the backup).
+    if (is_at(guard.backup, guard.backup_dev, guard.backup_ino)) ::unlink(guard.backup);
+    say(guard.restored);
   } else if (guard.armed) {
-    const bool back = ::rename(guard.backup, guard.target) == 0;
-    // Before the rewrite's rename the backup and the file are one file under two names, and a
-    // rename between them changes nothing: the backup's name must go as well.
-    if (back) ::unlink(guard.backup);
-    say(back ? guard.restored : guard.failed);
+    if (put_backup_back()) say(guard.restored);
+    else say(::lstat(guard.backup, &st) == 0 ? guard.lost : guard.failed);
   }
   guard.created = 0;
   guard.armed = 0;
@@ -185,7 +215,7 @@ bool kept_elsewhere(const OsFileInfo& file, const OsFileInfo* exp, const std::st
 
 // What a killed run's rewrite left under stem and a number. Its new file takes the number of the
 // file it is to replace (exp, the experiment file now), or its own where it was made so; it holds
-// nothing yet or the records of a rewrite, which begin with the title record. The old file that
+// nothing yet or the records of a rewrite, whole 82-byte records. The old file that
 // the exchange of names put under that name has its own number, and is a backup too or a rewrite.
 // Another user's file is never this user's run's.
 bool is_leftover(const std::string& path, const std::string& stem, const OsFileInfo* exp, const std::string& base) {
@@ -197,30 +227,37 @@ bool is_leftover(const std::string& path, const std::string& stem, const OsFileI
   const bool own = std::to_string(info.ino) == digits;
   const bool replacing = exp && !info.same_file(*exp) && info.dev == exp->dev && std::to_string(exp->ino) == digits;
   // A second name of the experiment or of a backup holds nothing of its own: the old file, also
-  // where the new file had to take its own number (the exchange then leaves the old one under it).
-  if (info.links == 2 && kept_elsewhere(info, exp, base)) return true;
+  // where the new file had to take its own number (the exchange then leaves the old one under it),
+  // and however many names a restore by hand (ln -f) has added.
+  if (kept_elsewhere(info, exp, base)) return true;
   if (!own && !replacing) return false;
   if (info.links != 1) return false;
   if (info.size == 0) return true;
+  if (info.size % KEYED_RECL != 0) return false;
   int u = 11;
   FNDUNIT(u);
   if (unit_open(u, path, FileStatus::Old, Access::Direct, KEYED_RECL) != IO_OK) return false;
   std::string first;
-  const bool whole = unit_read_rec(u, 1, first) == IO_OK && first.compare(0, 12, "      DESCR ") == 0 &&
+  const bool whole = unit_read_rec(u, 1, first) == IO_OK && first.size() == KEYED_RECL &&
                      first.compare(KEYED_LINE, 2, "\r\n") == 0;
   unit_close(u);
   return whole;
 }
 
-// Rewrites that a killed run left behind: no run holds them while the lock is ours.
-void remove_leftovers(const std::string& target, const OsFileInfo* exp) {
-  const std::string dir = os_dir_of(target);
-  const std::string stem = rewrite_stem(target);
-  const std::string prefix = stem.substr(dir.size());
-  for (const std::string& n : os_list_dir(dir))
-    if (n.size() > prefix.size() && n.compare(0, prefix.size(), prefix) == 0 &&
-        is_leftover(dir + n, stem, exp, strip_exp(target)))
-      os_remove(dir + n);
+// Rewrites that a killed run left behind: no run holds them while the lock is ours. They lie
+// beside the file the run edits, and beside the name given where that is a link to it (a backup
+// restored by hand with ln -s, whose leftovers are second names of the file it leads to).
+void remove_leftovers(const std::string& file, const std::string& target, const OsFileInfo* exp) {
+  const std::string named = in_followed_dir(file);
+  for (const std::string& beside : named == target ? std::vector<std::string>{target} : std::vector<std::string>{target, named}) {
+    const std::string dir = os_dir_of(beside);
+    const std::string stem = rewrite_stem(beside);
+    const std::string prefix = stem.substr(dir.size());
+    for (const std::string& n : os_list_dir(dir))
+      if (n.size() > prefix.size() && n.compare(0, prefix.size(), prefix) == 0 &&
+          is_leftover(dir + n, stem, exp, strip_exp(target)))
+        os_remove(dir + n);
+  }
 }
 
 // What stands under the name and holds no experiment is refused before anything is made for it
@@ -299,16 +336,18 @@ std::string experiment_given_name(const std::string& file) {
   return in_run() && file == guard.target ? std::string(guard.given) : file;
 }
 
+void on_run_stop(int status) {
+  if (status != 0) {
+    std::fflush(stdout);
+    undo_run();
+  }
+  release();
+}
+
 void run_lock(const std::string& name, const std::string& file, bool exclusive) {
   if (!guard.hooked) {
     guard.hooked = true;
-    on_stop_status([](int status) {
-      if (status != 0) {
-        std::fflush(stdout);
-        undo_run();
-      }
-      release();
-    });
+    on_stop_status(on_run_stop);
     on_interrupt(on_interrupted);
   }
   const std::string target = resolve(file);
@@ -351,21 +390,29 @@ void run_lock(const std::string& name, const std::string& file, bool exclusive) 
     os_close(fd);
     guard.open_err = info.type == OsFileType::Directory ? EISDIR : EIO;
     refuse_no_experiment(file, info.type, info.size);
-    remove_leftovers(target, nullptr);
+    remove_leftovers(file, target, nullptr);
     return;
   }
   if (fd < 0) {
     guard.open_err = -fd;
-    remove_leftovers(target, nullptr);
+    remove_leftovers(file, target, nullptr);
     return;
   }
   guard.held[0] = fd;
   refuse_no_experiment(file, info.type, info.size);
-  remove_leftovers(target, &info);
+  remove_leftovers(file, target, &info);
   os_fstat(fd, info);  // a leftover that was a second name of it is gone
   refuse_linked(file, target, info);
   refuse_unreplaceable(file, target, info);
   know(info);
+}
+
+bool run_keeps_changes(const std::string& file) {
+  return in_run() && guard.exclusive && (file == guard.given || file == guard.target);
+}
+
+void run_guard_stops() {
+  if (guard.hooked) on_stop_status(on_run_stop);
 }
 
 bool run_open(const std::string& file, int& fd) {
@@ -412,12 +459,13 @@ void run_created(const std::string& file, int iunit) {
   guard.created = 1;
 }
 
-void run_backup_made(const std::string& backup, const std::string& target, const std::string& shown) {
+void run_backup_made(const std::string& backup, const std::string& target, const std::string& shown,
+                     const OsFileInfo& made) {
   if (guard.armed) {  // the run's own backup is the first: the file as it was before the run
-    if (OsFileInfo info; guard.nlater < LATER && os_stat(backup, info, false)) {
+    if (guard.nlater < LATER) {
       copy_in(guard.later[guard.nlater], backup);
-      guard.later_dev[guard.nlater] = info.dev;
-      guard.later_ino[guard.nlater] = info.ino;
+      guard.later_dev[guard.nlater] = made.dev;
+      guard.later_ino[guard.nlater] = made.ino;
       guard.nlater = guard.nlater + 1;
     }
     return;
@@ -426,6 +474,10 @@ void run_backup_made(const std::string& backup, const std::string& target, const
   const std::string name = in_run() && target == guard.target ? std::string(guard.given) : shown;
   copy_in(guard.target, target);
   copy_in(guard.backup, backup);
+  guard.backup_dev = made.dev;
+  guard.backup_ino = made.ino;
+  copy_in(guard.lost, " *** " + name + " could not be restored: " + backup +
+                          " is no longer the file as it was before this run; " + name + " is left as it is ***\n");
   copy_in(guard.restored, " *** " + name + " is restored as it was before this run ***\n");
   copy_in(guard.failed, " *** " + name + " could not be restored: the file as it was before this run is " + backup +
                             " ***\n");
@@ -444,6 +496,7 @@ void run_replacing(int inew, const std::string& target) {
 void run_replaced(const std::string& target, const OsFileInfo& info) {
   if (!in_run() || target != guard.target) return;
   know(info);
+  guard.replaced_yet = 1;
   if (guard.held[1] >= 0) {
     os_close(guard.held[0]);
     guard.held[0] = guard.held[1];
@@ -451,17 +504,14 @@ void run_replaced(const std::string& target, const OsFileInfo& info) {
   }
 }
 
-void run_temp(const std::string& path) {
+void run_temp(const std::string& path, const OsFileInfo& made) {
   if (path.empty()) {
     guard.temp_live = 0;
     return;
   }
   copy_in(guard.temp, path);
-  // The file this run has just given that name.
-  OsFileInfo info;
-  if (!os_stat(path, info, false)) return;
-  guard.temp_dev = info.dev;
-  guard.temp_ino = info.ino;
+  guard.temp_dev = made.dev;
+  guard.temp_ino = made.ino;
   guard.temp_live = 1;
 }
 

@@ -55,6 +55,12 @@ const std::string PHASE = "P\nCorundum\nR -3 c\n4.76 4.76 12.99 90 90 120\n4.76 
 using test::files_in;
 using test::has;
 
+// The inode number of a name (a link itself); 0 when the name is missing.
+ino_t inode_of(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 // Writes experiment() as ABC.EXP in D and gives its bytes.
 std::string write_experiment(const test::TempDir& d) {
   test::write_keyed(d.file("ABC.EXP"), experiment());
@@ -209,14 +215,14 @@ TEST(RunGuard, ACutOutputOrAFileSizeLimitEndsTheRunWithTheFileAsItWas) {
     SCOPED_TRACE("file size limit");
     test::TempDir d;
     const std::string before = write_experiment(d);
-    // Room for the rewritten file and its history record, not for the atom.
+    // Room for the file and its history record, not for the atom as well.
     const std::string limit = "--fsize=" + std::to_string(before.size() + 100);
     // With SIGXFSZ ignored the write fails; at its default the signal interrupts the run.
     auto r = test::run("/bin/sh", {"-c", "trap '' XFSZ; exec /usr/bin/prlimit \"$0\" \"$1\" ABC", limit,
                                    test::bin("dovralt")},
                        atom("FE"), d.path(), ENV);
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_TRUE(has(r.out, " *** File ABC.EXP: File too large\n")) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"( \*\*\* File ABC\.EXP(\.new-\d+)?: File too large\n)"))) << r.out;
     EXPECT_TRUE(has(r.out, RESTORED)) << r.out;
     EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
     EXPECT_EQ(files_in(d.path()), std::vector<std::string>{"ABC.EXP"});
@@ -553,7 +559,8 @@ TEST(RunFiles, ANewFileOfAnotherUserIsLeftAlone) {
   EXPECT_EQ(test::read_file(d.file(theirs)), records);
 }
 
-// A run killed as its rewrite writes the new file; the next run removes what it left.
+// A run killed as its rewrite writes the new file; the next run removes what it left. The backup,
+// a second name of the file as it was, stays.
 TEST(RunFiles, AKilledRunsNewFileGoesWithTheNextRun) {
   if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
   test::TempDir d;
@@ -562,17 +569,20 @@ TEST(RunFiles, AKilledRunsNewFileGoesWithTheNextRun) {
                                    test::bin("dovralt"), "ABC"},
                           atom("FE"), d.path(), ENV);
   auto names = files_in(d.path());
-  ASSERT_EQ(names.size(), 3u) << killed.out;  // the file, the lock and the new file
+  ASSERT_EQ(names.size(), 4u) << killed.out;  // the file, the new file, the lock and the backup
   EXPECT_EQ(names[1].rfind("ABC.EXP.new-", 0), 0u) << names[1];
   EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+  EXPECT_EQ(inode_of(d.file("ABC.O01")), inode_of(d.file("ABC.EXP")));
   auto next = test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV);
   EXPECT_EQ(next.status, 0) << next.out;
-  EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01"}));
+  EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01", "ABC.O02"}));
+  EXPECT_EQ(test::read_file(d.file("ABC.O02")), before);
 }
 
-// Only names a run killed outright may leave are beside ABC.EXP: its lock, and a new file under
-// a name that the next run can tell its own (NAME.EXP.new- and the file's own inode number, or
-// that of the file it was to replace).
+// Only names a run killed outright may leave are beside ABC.EXP: its lock, its backup (a second
+// name of the file, which the run has not replaced yet), and a new file under a name that the next
+// run can tell its own (NAME.EXP.new- and the file's own inode number, or that of the file it was
+// to replace).
 void expect_only_a_killed_runs_names(const test::TempDir& d) {
   struct stat exp;
   lstat(d.file("ABC.EXP").c_str(), &exp);
@@ -580,7 +590,7 @@ void expect_only_a_killed_runs_names(const test::TempDir& d) {
     struct stat st;
     lstat(d.file(n).c_str(), &st);
     EXPECT_TRUE(n == "ABC.EXP" || n == "ABC.LCK" || n == "ABC.EXP.new-" + std::to_string(st.st_ino) ||
-                n == "ABC.EXP.new-" + std::to_string(exp.st_ino))
+                n == "ABC.EXP.new-" + std::to_string(exp.st_ino) || (n == "ABC.O01" && st.st_ino == exp.st_ino))
         << n;
   }
 }
@@ -631,7 +641,8 @@ TEST(RunFiles, ARunKilledAsItNamesItsNewFileLeavesNoStrayName) {
   expect_only_a_killed_runs_names(d);
   r = test::run(test::bin("dovralt"), {"ABC"}, atom("FE"), d.path(), ENV);
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01"}));
+  EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01", "ABC.O02"}));
+  EXPECT_EQ(test::read_file(d.file("ABC.O02")), before);
 }
 
 // Every file and link below dir, by its path from there (directories themselves not).
@@ -868,12 +879,6 @@ TEST(RunFiles, WhereNamesCannotBeExchangedTheNameIsCheckedBeforeTheRename) {
 const std::string MOVED_IN = " **** ERROR - ABC.EXP is no longer the file this run opened: another was put under its "
                              "name during the run; it is not replaced ****\n";
 
-// The inode number of a name (a link itself); 0 when the name is missing.
-ino_t inode_of(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
 // Whether a process holds a lock on the file itself (as a run does from its open on), as the
 // system lists the locks: looking does not take one, which could keep the run out.
 bool locked(const std::string& path) {
@@ -894,62 +899,54 @@ bool eventually(const std::function<bool()>& done) {
 }
 
 // A file put under the name in a moment when the run does not wait at a question (a tracer holds
-// the run there): just after the open at its start, or just after a rewrite has put its new file
-// under the name. The run goes on with the file it has open and replaces nothing: neither the
-// file moved in (the backup restored by hand) nor the experiment a link moved in leads to is
-// written.
+// the run there): just after the open at its start, or just after it has made its backup. The run
+// goes on with the file it has open and replaces nothing: neither the file moved in nor the
+// experiment a link moved in leads to is written.
 TEST(RunFiles, AFileMovedInAsTheRunGoesOnIsNotEdited) {
   if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
   if (!test::exists("/proc/locks")) GTEST_SKIP() << "needs /proc/locks, to see when the run has its file open";
   const Call held = find_call("flock", "ABC.EXP>", atom("FE"), true, {"-y"});
-  const Call exchange = find_call("renameat2", "RENAME_EXCHANGE", atom("FE"), true);
+  const Call backup = find_call("linkat", "ABC.O01", atom("FE"), true);
   ASSERT_GT(held.n, 0);
-  ASSERT_GT(exchange.n, 0);
+  ASSERT_GT(backup.n, 0);
   struct Case {
     const char* what;
     const Call& call;
-    bool link;  // a link to OTHER.EXP moved in, else another file (the backup, once there is one)
+    bool link;  // a link to OTHER.EXP moved in, else another file
   } cases[] = {{"at the start, another file", held, false},
                {"at the start, a link", held, true},
-               {"after a rewrite, the backup", exchange, false},
-               {"after a rewrite, a link", exchange, true}};
+               {"after the backup, another file", backup, false},
+               {"after the backup, a link", backup, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempDir d;
     const std::string before = write_experiment(d);
     test::write_keyed(d.file("OTHER.EXP"), experiment(2));
     const std::string other = test::read_file(d.file("OTHER.EXP"));
-    const ino_t original = inode_of(d.file("ABC.EXP"));
     test::Process p(STRACE, {"-o", "/dev/null", "-y", "-e", "trace=" + c.call.name, "-e",
                              c.call.inject("delay_exit=2000000"), test::bin("dovralt"), "ABC"},
                     d.path(), ENV);
     p.send(atom("FE"));
     const bool started = &c.call == &held;
-    // At the start the run holds its lock on the file it opened; a rewrite's exchange puts
-    // another file under the name.
-    ASSERT_TRUE(eventually([&] {
-      return started ? locked(d.file("ABC.EXP")) : inode_of(d.file("ABC.EXP")) != original;
-    }));
+    // At the start the run holds its lock on the file it opened; then it gives that file the
+    // backup's name as well.
+    ASSERT_TRUE(eventually([&] { return started ? locked(d.file("ABC.EXP")) : test::exists(d.file("ABC.O01")); }));
     std::string moved;
     if (c.link) {
       ASSERT_EQ(symlink("OTHER.EXP", d.file("moved").c_str()), 0);
-    } else if (started) {
+    } else {
       test::write_keyed(d.file("moved"), experiment(1));
       moved = test::read_file(d.file("moved"));
-    } else {
-      ASSERT_EQ(rename(d.file("ABC.O01").c_str(), d.file("moved").c_str()), 0);
-      moved = before;
     }
     ASSERT_EQ(rename(d.file("moved").c_str(), d.file("ABC.EXP").c_str()), 0);
     auto r = p.finish();
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(has(r.out, MOVED_IN)) << r.out;
-    // The run's own backup, once restored by hand, is not named as where the file as it was is.
     if (!started) {
-      EXPECT_TRUE(has(r.out, c.link ? " *** ABC.EXP was replaced during this run and is left as it is; the file as it "
-                                      "was before this run is ABC.O01 ***\n"
-                                    : " *** ABC.EXP was replaced during this run and is left as it is ***\n"))
+      EXPECT_TRUE(has(r.out, " *** ABC.EXP was replaced during this run and is left as it is; the file as it was "
+                             "before this run is ABC.O01 ***\n"))
           << r.out;
+      EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
     }
     EXPECT_EQ(test::read_file(d.file("OTHER.EXP")), other);
     if (c.link) EXPECT_TRUE(std::filesystem::is_symlink(d.file("ABC.EXP")));
@@ -963,23 +960,18 @@ TEST(RunFiles, AFileMovedInAsTheRunGoesOnIsNotEdited) {
 // whose new file then has no name, fails and puts its backup back.
 TEST(RunFiles, AFileMovedInUnderTheNewFilesNameIsNotPutInPlace) {
   if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
-  // The sync of the second rewrite's new file (an unnamed one's descriptor is shown as deleted).
-  const Call sync = find_call("fsync", "(deleted)", "X\n", true, {"-y"}, "", 1);
+  // The sync of the rewrite's new file (an unnamed one's descriptor is shown as deleted).
+  const Call sync = find_call("fsync", "(deleted)", "X\n", true, {"-y"});
   ASSERT_GT(sync.n, 0);
   test::TempDir d;
   const std::string before = write_experiment(d);
-  const ino_t original = inode_of(d.file("ABC.EXP"));
   test::Process p(STRACE, {"-o", "/dev/null", "-e", "trace=fsync", "-e", sync.inject("delay_exit=2000000"),
                            test::bin("dovralt"), "ABC"},
                   d.path(), ENV);
   p.send("X\n");
-  // The end's new file is named after the file the first rewrite put under the name.
-  std::string temp;
-  ASSERT_TRUE(eventually([&] {
-    const ino_t now = inode_of(d.file("ABC.EXP"));
-    temp = "ABC.EXP.new-" + std::to_string(now);
-    return now != 0 && now != original && test::exists(d.file(temp));
-  }));
+  // The new file is named after the file it replaces.
+  const std::string temp = "ABC.EXP.new-" + std::to_string(inode_of(d.file("ABC.EXP")));
+  ASSERT_TRUE(eventually([&] { return test::exists(d.file(temp)); }));
   test::write_file(d.file("moved"), "not the run's\n");
   ASSERT_EQ(rename(d.file("moved").c_str(), d.file(temp).c_str()), 0);
   auto r = p.finish();
@@ -989,20 +981,31 @@ TEST(RunFiles, AFileMovedInUnderTheNewFilesNameIsNotPutInPlace) {
   EXPECT_EQ(test::read_file(d.file(temp)), "not the run's\n");
 }
 
-// Another file is put under the name of the run's new file as the rewrite syncs it (a tracer holds
-// the run there), then the sync fails or an interrupt comes: the run removes only its own file.
+// Another file is put under the name of the run's new file as the rewrite syncs it, or in the
+// moment the run gives its file that name (a tracer holds the run there), then the sync fails or
+// an interrupt comes: the run removes only its own file, known by its descriptor, not by the name.
 TEST(RunFiles, AFailedRewriteLeavesAFilePutUnderItsNewFilesName) {
   if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
   const Call sync = find_call("fsync", "(deleted)", "X\n", true, {"-y"});
+  const Call naming = find_call("linkat", ".new-", "X\n", true);
   ASSERT_GT(sync.n, 0);
-  for (const std::string fault : {"error=EIO", "signal=SIGINT"}) {
-    SCOPED_TRACE(fault);
+  ASSERT_GT(naming.n, 0);
+  struct Case {
+    const char* what;
+    std::vector<std::string> faults;  // the tracer's injections; one of them holds the run
+  } cases[] = {{"the sync fails", {"-e", sync.inject("error=EIO:delay_exit=2000000")}},
+               {"an interrupt at the sync", {"-e", sync.inject("signal=SIGINT:delay_exit=2000000")}},
+               {"put there as it is named, an interrupt at the sync",
+                {"-e", naming.inject("delay_exit=2000000"), "-e", sync.inject("signal=SIGINT")}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     test::TempDir d;
     const std::string before = write_experiment(d);
     const std::string temp = "ABC.EXP.new-" + std::to_string(inode_of(d.file("ABC.EXP")));
-    test::Process p(STRACE, {"-o", "/dev/null", "-e", "trace=fsync", "-e", sync.inject(fault + ":delay_exit=2000000"),
-                             test::bin("dovralt"), "ABC"},
-                    d.path(), ENV);
+    std::vector<std::string> args = {"-o", "/dev/null", "-e", "trace=fsync,linkat"};
+    args.insert(args.end(), c.faults.begin(), c.faults.end());
+    args.insert(args.end(), {test::bin("dovralt"), "ABC"});
+    test::Process p(STRACE, args, d.path(), ENV);
     p.send("X\n");
     ASSERT_TRUE(eventually([&] { return test::exists(d.file(temp)); }));
     test::write_file(d.file("moved"), "not the run's\n");
@@ -1092,12 +1095,17 @@ TEST(RunFiles, TheOldFileLeftUnderTheNewFilesOwnNumberGoesWithTheNextRun) {
   }
 }
 
+// Where hard links fail (a tracer makes them fail), the close of the backup's copy, which is then
+// under a draft's name.
+Call backup_copy_close() {
+  return find_call("link,linkat,close", ".new-", atom("FE"), true, {"-y", "-e", "inject=link,linkat:error=EPERM"}, "close");
+}
+
 // The close of a copied backup fails: the copy gets no number, and the run stops with the file as
 // it was.
 TEST(RunFiles, ABackupCopyWhoseCloseFailsGetsNoNumber) {
   if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
-  const std::vector<std::string> no_links = {"-y", "-e", "inject=link,linkat:error=EPERM"};
-  const Call close = find_call("link,linkat,close", ".new-", atom("FE"), true, no_links, "close");
+  const Call close = backup_copy_close();
   ASSERT_GT(close.n, 0);
   test::TempDir d;
   const std::string before = write_experiment(d);
@@ -1404,7 +1412,82 @@ TEST(RunFiles, ASetIdBitTheOwnerClearsStaysCleared) {
   EXPECT_EQ(p.finish().status, 0);
   EXPECT_EQ(atoms(test::read_keyed(d.file("ABC.EXP"))), std::vector<std::string>{"FE"});
   EXPECT_EQ(mode_of(d.file("ABC.EXP")), 0755u);
-  EXPECT_EQ(mode_of(d.file("ABC.O01")), 04755u);
+  // Until its end the run has changed nothing on disk: its backup is a second name of the file it
+  // opened, whose mode is the one its owner gave it meanwhile.
+  EXPECT_EQ(mode_of(d.file("ABC.O01")), 0755u);
+}
+
+// ---- identity by descriptor: what the undo removes or puts back ----
+
+// Another file is put under the backup's name while the run waits, then the run is interrupted:
+// that file is not the backup, and does not become the experiment.
+TEST(RunFiles, AnUndoPutsBackOnlyTheRunsOwnBackup) {
+  test::TempDir d;
+  const std::string before = write_experiment(d);
+  test::Process p(test::bin("dovralt"), {"ABC"}, d.path(), ENV);
+  ASSERT_TRUE(at_phase_question(p)) << p.out();
+  ASSERT_TRUE(test::exists(d.file("ABC.O01")));
+  test::write_file(d.file("moved"), "not the run's\n");
+  ASSERT_EQ(rename(d.file("moved").c_str(), d.file("ABC.O01").c_str()), 0);
+  p.signal(SIGINT);
+  auto r = p.finish();
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.out;
+  EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
+  EXPECT_EQ(test::read_file(d.file("ABC.O01")), "not the run's\n");
+  EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01"}));
+}
+
+// Where no hard link can be made the backup is a copy written under a draft's name: a file put
+// under that name as the copy is closed (a tracer holds the run there) is not taken for the backup.
+TEST(RunFiles, AFilePutUnderTheBackupCopysNameIsNotTheBackup) {
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const Call close = backup_copy_close();
+  ASSERT_GT(close.n, 0);
+  test::TempDir d;
+  const std::string before = write_experiment(d);
+  test::Process p(STRACE, {"-o", "/dev/null", "-e", "trace=link,linkat,close", "-e", "inject=link,linkat:error=EPERM", "-e",
+                           close.inject("delay_exit=2000000"), test::bin("dovralt"), "ABC"},
+                  d.path(), ENV);
+  p.send(atom("FE"));
+  // The copy's draft is named by its own number (a rewrite's new file by the experiment's).
+  std::string draft;
+  ASSERT_TRUE(eventually([&] {
+    for (const std::string& n : files_in(d.path()))
+      if (n.rfind("ABC.EXP.new-", 0) == 0 && n == "ABC.EXP.new-" + std::to_string(inode_of(d.file(n))) &&
+          inode_of(d.file(n)) != inode_of(d.file("ABC.EXP")))
+        draft = n;
+    return !draft.empty();
+  }));
+  test::write_file(d.file("moved"), "not the run's\n");
+  ASSERT_EQ(rename(d.file("moved").c_str(), d.file(draft).c_str()), 0);
+  auto r = p.finish();
+  expect_untouched(r, " **** ERROR - Could not make the backup ABC.O01: File exists ****\n", d, before,
+                   {"ABC.EXP", draft});
+  EXPECT_EQ(test::read_file(d.file(draft)), "not the run's\n");
+}
+
+// A run killed between the exchange of names and the removal of the old file's name leaves that
+// name; the backup is then restored by hand in any of the usual ways, and the next run removes the
+// leftover, which is only another name of the backup, and goes on.
+TEST(RunFiles, TheLeftoverGoesAfterAnyRestoreByHand) {
+  if (const std::string why = strace_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  const Call removal = find_call("unlink", ".new-", atom("FE"), true);
+  ASSERT_GT(removal.n, 0);
+  for (const std::string restore : {"cp ABC.O01 ABC.EXP", "mv ABC.O01 ABC.EXP", "ln -f ABC.O01 ABC.EXP",
+                                    "ln -sf ABC.O01 ABC.EXP"}) {
+    SCOPED_TRACE(restore);
+    test::TempDir d;
+    const std::string before = write_experiment(d);
+    auto r = run_traced({"-e", "trace=unlink", "-e", removal.inject("signal=SIGKILL")}, atom("FE"), d.path());
+    ASSERT_EQ(r.status, 128 + SIGKILL) << r.out;
+    ASSERT_EQ(test::run("/bin/sh", {"-c", restore}, "", d.path()).status, 0);
+    r = test::run(test::bin("dovralt"), {"ABC"}, "X\n", d.path(), ENV);
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const std::string& n : files_in(d.path())) EXPECT_EQ(n.find(".new-"), std::string::npos) << n;
+    const auto recs = test::read_keyed(d.file("ABC.EXP"));
+    EXPECT_EQ(atoms(recs), std::vector<std::string>{});
+    EXPECT_EQ(test::keyed_value(recs, "CRS1    PNAM"), "phase one");
+  }
 }
 
 // A link to a device is refused before its lock file would be made beside the device (which an

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -251,8 +252,9 @@ TEST(RunStart, EverySignalThatWouldEndTheRunRestoresTheFile) {
 }
 
 // Signals 32 and 33, below SIGRTMIN, belong to the C library, which lets no program handle them:
-// they end a run outright, as SIGKILL does, and leave the file whole as it is at that moment,
-// beside its backup and the lock file; the next run is not held up by them.
+// they end a run outright, as SIGKILL does, and leave the file whole as it is at that moment (as
+// it was: a run writes its changes at its end), beside its backup and the lock file; the next run
+// is not held up by them.
 TEST(RunStart, TheCLibrarysSignalsEndARunOutright) {
   for (int sig : {32, 33}) {
     SCOPED_TRACE("signal " + std::to_string(sig));
@@ -264,7 +266,7 @@ TEST(RunStart, TheCLibrarysSignalsEndARunOutright) {
     p.signal(sig);
     auto r = p.finish();
     EXPECT_EQ(r.status, 128 + sig) << r.out;
-    EXPECT_EQ(test::keyed_value(test::read_keyed(d.file("ABC.EXP")), "    HSTRY  1").substr(37, 6), "Bombed");
+    EXPECT_EQ(test::read_file(d.file("ABC.EXP")), before);
     EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
     EXPECT_EQ(files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.LCK", "ABC.O01"}));
     EXPECT_EQ(test::run(test::bin("dovralt"), {"ABC"}, "X\n", d.path()).status, 0);
@@ -281,7 +283,7 @@ TEST(RunStart, AFileSizeLimitWithSigxfszIgnoredOrNot) {
     test::TempDir d;
     test::write_keyed(d.file("ABC.EXP"), experiment());
     const std::string before = test::read_file(d.file("ABC.EXP"));
-    // Room for the rewritten file and its history record, not for the control record.
+    // Room for the file and its history record, not for the control record as well.
     const std::string limit = "--fsize=" + std::to_string(before.size() + 100);
     const std::string trap = ignored ? "trap '' XFSZ; " : "";
     auto r = test::run("/bin/sh", {"-c", trap + "exec \"$0\" --core=0 " + limit + " \"$1\" ABC", PRLIMIT,
@@ -289,7 +291,7 @@ TEST(RunStart, AFileSizeLimitWithSigxfszIgnoredOrNot) {
                        "X\n", d.path());
     if (ignored) {
       EXPECT_EQ(r.status, 1) << r.out;
-      EXPECT_TRUE(has(r.out, " *** File ABC.EXP: File too large\n")) << r.out;
+      EXPECT_TRUE(std::regex_search(r.out, std::regex(R"( \*\*\* File ABC\.EXP(\.new-\d+)?: File too large\n)"))) << r.out;
     } else {
       EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.out;
     }

@@ -33,9 +33,10 @@ TEST(Rewrite, LiveRecordsInKeyOrderAndTheOldFileAsBackup) {
   auto recs = f.records();
   std::vector<std::string> keys;
   for (auto& r : recs) keys.push_back(r.substr(0, 12));
-  // Records that sort before the title are not copied.
-  EXPECT_EQ(keys, (std::vector<std::string>{DESCR, VERSION, "CRS1    PNAM", LAST}));
-  EXPECT_EQ(recs[1], fit(rec(VERSION, "    6"), 80));  // the file's own version record
+  // Every live record, one that sorts before the title included.
+  EXPECT_EQ(keys, (std::vector<std::string>{"      ABC   ", DESCR, VERSION, "CRS1    PNAM", LAST}));
+  EXPECT_EQ(recs[0], fit(rec("      ABC   ", "before the title"), 80));
+  EXPECT_EQ(recs[2], fit(rec(VERSION, "    6"), 80));  // the file's own version record
   EXPECT_EQ(test::read_file(f.file("ABC.O01")), before);
   EXPECT_FALSE(new_file_left(f.file("")));
   std::string v;
@@ -108,7 +109,7 @@ TEST(Rewrite, AFileNamedNewIsNeitherUsedNorRemoved) {
   test::write_keyed(f.file("ABC.NEW"), stale);
   const std::string kept = test::read_file(f.file("ABC.NEW"));
   REWRTEXP(f.unit, "DELETE");
-  EXPECT_EQ(f.records().size(), 4u);
+  EXPECT_EQ(f.records().size(), 5u);
   EXPECT_EQ(test::read_file(f.file("ABC.NEW")), kept);
 }
 
@@ -160,7 +161,7 @@ TEST(Rewrite, FailedWriteKeepsTheFileOrItsBackupWhole) {
       } else {
         succeeded = true;
         auto recs = test::read_keyed(exp);
-        EXPECT_EQ(recs.size(), 34u) << n;
+        EXPECT_EQ(recs.size(), 35u) << n;
         if (std::string(disp) == "KEEP") {
           EXPECT_EQ(test::read_file(d.file("ABC.O01")), before) << n;
         }
