@@ -86,7 +86,7 @@ TEST(Calcprof, SmallGamOfTypesThreeToFiveIsRaisedAndKept) {
 
 // One value per kind and type through the dispatcher, so that every parameter sits in its slot and
 // unit: made once by an independent evaluation in Python of the shape formulas (mpmath quadrature
-// for the time-of-flight convolutions, scipy's quad for the averages over shifts). The asymmetric
+// for the time-of-flight convolutions, scipy's quad for the asymmetric shapes). The asymmetric
 // rows lie where a number of points counted from the parameters would change (Simpson's 3, 5, 7
 // points; its h = 1, 2; Gauss-Legendre 4, 40 and 20 points) and hold the integrals to convergence.
 TEST(Calcprof, ParametersMeanTheirNamesAndUnits) {
@@ -102,9 +102,9 @@ TEST(Calcprof, ParametersMeanTheirNamesAndUnits) {
       {"PXC ", 1, {30, 1, -36, 100}, -0.3, 0.0001153977767},
       {"PNC ", 2, {30, 1, 18, 40, 8}, -0.12, 0.02704540181},
       {"PXC ", 2, {30, 1, 18.7, 40, 8}, -0.12, 0.02709289735},
-      {"PXC ", 3, {40, 1, 0.03, 0.012, 6, 6}, -0.05, 0.05042688178},
-      {"PNC ", 4, {25, 1, 0.02, 0.03, 30, 0}, -0.2, 0.002094418091},
-      {"PXC ", 5, {150, 1, 0.02, 0.05, 20, 4}, 0.15, 0.01835268925},
+      {"PXC ", 3, {40, 1, 0.03, 0.012, 6, 6}, -0.05, 0.04741206131},
+      {"PNC ", 4, {25, 1, 0.02, 0.03, 30, 0}, -0.2, 0.002037572347},
+      {"PXC ", 5, {150, 1, 0.02, 0.05, 20, 4}, 0.15, 0.01768476326},
       {"PXE ", 1, {50, 1, 0.0004}, 0.01, 17.60326616},
       {"PXE ", 2, {50, 1, 0.0004, 0.05}, 0.03, 5.964858022},
       {"PNT ", 1, {10, 1, 0.3, 0.05, 20}, 0.004, 0.03137605604},

@@ -75,9 +75,9 @@ constexpr ShiftLimit GAUSS_SHIFT_LIMITS[] = {
     {56, 28.7},  {64, 32.9}, {72, 37.2}, {80, 41.5}, {96, 50.0}, {112, 58.7}, {128, 67.1}, {160, 84.3},
     {192, 101},  {224, 118}, {256, 136}, {320, 170}, {384, 206}, {448, 240}, {512, 276}};
 
-// Shifts t = u^2 and weights of the n-point rule in u on [0, 1].
+// Points u, shifts t = u^2 and weights of the n-point rule in u on [0, 1].
 struct ShiftRule {
-  std::vector<double> t, w;
+  std::vector<double> u, t, w;
 };
 
 template <std::size_t N>
@@ -89,10 +89,10 @@ const ShiftRule& shift_rule(double q, const ShiftLimit (&limits)[N]) {
   const int n = limits[k].n;
   ShiftRule& r = rules[static_cast<std::size_t>(n)];
   if (r.t.empty()) {
-    r.t.resize(static_cast<std::size_t>(n));
+    r.u.resize(static_cast<std::size_t>(n));
     r.w.resize(static_cast<std::size_t>(n));
-    CALCGLEG(0.0, 1.0, n, r.t.data(), r.w.data());
-    for (double& u : r.t) u *= u;
+    CALCGLEG(0.0, 1.0, n, r.u.data(), r.w.data());
+    for (double u : r.u) r.t.push_back(u * u);
   }
   return r;
 }
@@ -336,41 +336,11 @@ void CALCGLEG(double X1, double X2, int N, double* XNODE, double* WNODE) {
   }
 }
 
-namespace {
-
-// Gauss-Legendre rule of n points on [-1, 1], made the first time n is asked for.
-struct Rule {
-  std::vector<double> x, w;
-};
-const Rule& gauss_rule(int n) {
-  static std::vector<Rule> rules(401);
-  Rule& r = rules[static_cast<std::size_t>(n)];
-  if (r.x.empty()) {
-    r.x.resize(static_cast<std::size_t>(n));
-    r.w.resize(static_cast<std::size_t>(n));
-    CALCGLEG(-1.0, 1.0, n, r.x.data(), r.w.data());
-  }
-  return r;
-}
-
-// Number of integration points for K: the first of 2, 4, ..., 30, 40, ..., 120, 140, ..., 300, 400
-// that is not below it.
-int axial_points(double K) {
-  static constexpr int list[34] = {2,  4,  6,  8,  10, 12,  14,  16,  18,  20,  22,  24,  26,  28,  30,  40,  50,
-                                   60, 70, 80, 90, 100, 110, 120, 140, 160, 180, 200, 220, 240, 260, 280, 300, 400};
-  for (int n : list)
-    if (n >= K) return n;
-  return 400;
-}
-
-}  // namespace
-
 void CALCPVAX(double DX, double XP, double SL, double HL, double SIG, double GAM, double& PROF, double& DPOS,
               double& DSL, double& DHL, double& DSIG, double& DGAM) {
   const double A = SL, B = HL;
   const double T = XP / 100.0;
   const double CT = std::cos(T * RAD);
-  const double S2 = std::sin(T * RAD) * std::sin(T * RAD);
   double phimin = T, dphimin = 0, phi1 = T;
   if (A != 0 || B != 0) {
     // Arguments past 1 (near 0 and 180 degrees) are clamped rather than left to acos.
@@ -405,49 +375,65 @@ void CALCPVAX(double DX, double XP, double SL, double HL, double SIG, double GAM
     plain(0.0);
     return;
   }
-  const double range = std::abs(T - phimin);
-  const int n = axial_points(GAM > 0 ? std::floor(range * 300.0 / GAM) : std::floor(range * 200.0));
-  const Rule& rule = gauss_rule(n);
+  // In the Part's variable z (PHI = PHIMIN + (T - PHIMIN) z) the weight W has a kink at the
+  // inflection angle and grows as 1/sqrt(1 - z) towards T. With z = 1 - v^2 it is smooth in v on
+  // each side of the inflection, and the profile's shift 100 (T - PHI) is v^2 times
+  // 100 (T - PHIMIN): each side is the average over shifts of CALCPVAS with W for weight, and
+  // takes its rule in the same way. Nodes stay where they are in z as S/L and H/L change.
+  const double shift = 100.0 * (T - phimin);
+  const double F = GFWHM * std_dev(SIG) + std::max(GAM, 0.0);
+  const double z1 = std::clamp((phi1 - phimin) / (T - phimin), 0.0, 1.0);
+  const double v1 = std::sqrt(1.0 - z1);
   const PvWidths pw = pv_widths(SIG, GAM);
   const double absct = std::abs(CT);
   double sw = 0, sp = 0, sa = 0, sap = 0, sb = 0, sbp = 0, s1 = 0, s1r = 0, ss = 0, sg = 0;
-  for (int i = n / 2; i < n; ++i) {
-    const double z = rule.x[static_cast<std::size_t>(i)], g = rule.w[static_cast<std::size_t>(i)];
-    const double phi = phimin + (T - phimin) * z;
-    double P, Pd, Ps, Pg;
-    pv_at(DX + 100.0 * (T - phi), pw, P, Pd, Ps, Pg);
-    const double R = (1.0 - z) * dphimin;
-    const double sP = std::sin(phi * RAD), cP = std::cos(phi * RAD), tP = sP / cP;
-    const double E = S2 - sP * sP;
-    double H = 0, dH = 0;
-    if (E > 0) {
-      H = absct / std::sqrt(E);
-      dH = sP * absct * cP * R / (E * std::sqrt(E));
+  // v in [0, v1] lies beyond the inflection angle, v in [v1, 1] before it.
+  for (const bool beyond : {true, false}) {
+    const double lo = beyond ? 0.0 : v1, hi = beyond ? v1 : 1.0;
+    if (!(hi > lo)) continue;
+    const ShiftRule& rule = shift_rule(std::abs(shift) * hi * (hi - lo) / F, PV_SHIFT_LIMITS);
+    for (std::size_t i = 0; i < rule.u.size(); ++i) {
+      const double v = lo + (hi - lo) * rule.u[i];
+      const double z = 1.0 - v * v;
+      // dz = 2 v dv; the constant factors cancel in the ratios below.
+      const double g = rule.w[i] * (hi - lo) * 2.0 * v;
+      const double phi = phimin + (T - phimin) * z;
+      double P, Pd, Ps, Pg;
+      pv_at(DX + shift * v * v, pw, P, Pd, Ps, Pg);
+      const double R = (1.0 - z) * dphimin;
+      const double sP = std::sin(phi * RAD), cP = std::cos(phi * RAD), tP = sP / cP;
+      // sin^2 T - sin^2 PHI, from T - PHI as such: near T the difference of squares loses its digits.
+      const double E = std::sin((T - phimin) * v * v * RAD) * std::sin((T + phi) * RAD);
+      double H = 0, dH = 0;
+      if (E > 0) {
+        H = absct / std::sqrt(E);
+        dH = sP * absct * cP * R / (E * std::sqrt(E));
+      }
+      double W, dWA, dWB;
+      if (beyond) {
+        const bool a_smaller = A < B;
+        const double M = a_smaller ? A : B;
+        W = 2.0 * M * H / cP;
+        const double X1 = dH + H * tP * R;
+        const double dlarger = 2.0 * M * X1 / cP;
+        const double dsmaller = dlarger + 2.0 * H / cP;
+        dWA = a_smaller ? dsmaller : dlarger;
+        dWB = a_smaller ? dlarger : dsmaller;
+      } else {
+        W = ((A + B) * H - 1.0) / cP;
+        dWA = dWB = (H - tP * R + (A + B) * H * tP * R + (A + B) * dH) / cP;
+      }
+      sw += g * W;
+      sp += g * W * P;
+      sa += g * dWA;
+      sap += g * P * dWA;
+      sb += g * dWB;
+      sbp += g * P * dWB;
+      s1 += g * W * Pd;
+      s1r += g * W * Pd * R;
+      ss += g * W * Ps;
+      sg += g * W * Pg;
     }
-    double W, dWA, dWB;
-    if (std::abs(phi1 - phimin) < std::abs(phi - phimin)) {
-      const bool a_smaller = A < B;
-      const double M = a_smaller ? A : B;
-      W = 2.0 * M * H / cP;
-      const double X1 = dH + H * tP * R;
-      const double dlarger = 2.0 * M * X1 / cP;
-      const double dsmaller = dlarger + 2.0 * H / cP;
-      dWA = a_smaller ? dsmaller : dlarger;
-      dWB = a_smaller ? dlarger : dsmaller;
-    } else {
-      W = ((A + B) * H - 1.0) / cP;
-      dWA = dWB = (H - tP * R + (A + B) * H * tP * R + (A + B) * dH) / cP;
-    }
-    sw += g * W;
-    sp += g * W * P;
-    sa += g * dWA;
-    sap += g * P * dWA;
-    sb += g * dWB;
-    sbp += g * P * dWB;
-    s1 += g * W * Pd;
-    s1r += g * W * Pd * R;
-    ss += g * W * Ps;
-    sg += g * W * Pg;
   }
   if (sw == 0 || !std::isfinite(sp / sw)) {
     plain(0.0);
