@@ -5,7 +5,8 @@ the given end point.
 
 The model is written here from its definition, not taken from TANQUIL: constant-wavelength
 pseudo-Voigt peaks (pos, int, asy, sig, gam; positions in degrees, the shape in hundredths of
-a degree) with the Simpson-rule asymmetry, on a polynomial background in x - x(first point).
+a degree) averaged over shifts from 0 to asy, that average integrated to convergence, on a
+polynomial background in x - x(first point).
 
 Input (argument 1), whitespace separated:
   points N, then N lines x y w
@@ -46,21 +47,29 @@ def pseudo_voigt(dx, g, eta):
     return eta * lor + (1.0 - eta) * gau
 
 
+def shift_rule(pieces=32, order=12):
+    """Points u and weights of the integral over u in [0, 1]: a Gauss-Legendre rule of its own
+    on each of pieces that span equal shifts u^2, fine enough that the average below is the
+    converged integral (to 1e-11 of the peak up to asy 10 widths, 2e-9 at 20)."""
+    x, w = np.polynomial.legendre.leggauss(order)
+    edges = np.sqrt(np.arange(pieces + 1) / float(pieces))
+    lo, hi = edges[:-1, None], edges[1:, None]
+    u = lo + (hi - lo) * (x[None, :] + 1.0) / 2.0
+    return u.ravel(), ((hi - lo) * w[None, :] / 2.0).ravel()
+
+
+SHIFT_U, SHIFT_W = shift_rule()
+
+
 def peak_profile(dx, asy, sig, gam):
-    """Unit-area profile at dx (hundredths of a degree) from the peak."""
+    """Unit-area profile at dx (hundredths of a degree) from the peak: the pseudo-Voigt averaged
+    over the shifts u^2 asy, u uniform on [0, 1]."""
     s = std_dev(sig)
     g, eta = total_width(GFWHM * s, gam)
-    f = GFWHM * s + max(gam, 0.0)
-    if asy == 0.0 and f > 0.0:
+    if asy == 0.0:
         return pseudo_voigt(dx, g, eta)
-    h = int(min(max(2.5 * abs(asy / f), 1.0), 500.0))
-    m = 2 * h
-    total = np.zeros_like(dx)
-    for j in range(1, m + 2):
-        t = (j - 1) ** 2 / float(m * m)
-        w = 1.0 if j in (1, m + 1) else (4.0 if j % 2 == 0 else 2.0)
-        total += w * pseudo_voigt(dx + t * asy, g, eta)
-    return total / (6.0 * h)
+    shifted = dx[:, None] + asy * (SHIFT_U * SHIFT_U)[None, :]
+    return pseudo_voigt(shifted, g, eta) @ SHIFT_W
 
 
 def read_problem(path):
