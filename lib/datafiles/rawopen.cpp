@@ -9,6 +9,7 @@
 #include "lib/base/text.h"
 #include "lib/base/units.h"
 #include "lib/datafiles/datafiles_util.h"
+#include "lib/datafiles/instfile.h"
 #include "lib/datafiles/rawfile.h"
 #include "lib/dialog/dialog.h"
 #include "lib/expfile/record.h"
@@ -180,7 +181,7 @@ void OPNRAW(int& IRAW, int IOUT, std::string& FNAME, int& IASKED) {
   for (;;) {
     bool asked = false;
     if (!given) {
-      std::string answer(66, ' ');
+      std::string answer(255, ' ');
       if (IOUT == 0) {
         if (!is_blank(deflt)) {
           say(" Default filename:");
@@ -194,6 +195,7 @@ void OPNRAW(int& IRAW, int IOUT, std::string& FNAME, int& IASKED) {
         ASKSTR("Enter raw histogram output file name", 0, answer);
       }
       if (!take_answer(answer, IOUT == 0 ? deflt : std::string(), name)) continue;
+      if (said_unkept_name(name, 66)) continue;  // callers store FNAME, 66 characters
       asked = true;
       IASKED = 1;
     }

@@ -53,6 +53,22 @@ TEST_F(OpenRaw, AsksUntilAFileIsConfirmed) {
   EXPECT_EQ(fname, fit(raw, 66));
 }
 
+// The caller keeps the name in 66 characters: a longer one, or one with a control character,
+// would name another file there; it is refused and the name asked again.
+TEST_F(OpenRaw, ANameTheCallerCannotKeepIsAskedAgain) {
+  std::string longer = raw;
+  while (longer.size() <= 66) longer.insert(longer.rfind('/'), "/.");
+  type(longer + "\n" + dir.file("pat\x1btern.raw") + "\n" + raw + "\n\n");
+  int unit = 20, asked = 0;
+  std::string fname(66, ' ');
+  OPNRAW(unit, 0, fname, asked);
+  EXPECT_TRUE(in_order(take_screen(),
+                       {" *** The file name is longer than the 66 characters kept for it - try again ***\n",
+                        " *** A file name cannot hold a control character (tab, escape and the like) - try again ***\n",
+                        " Header on file:\n"}));
+  EXPECT_EQ(fname, fit(raw, 66));
+}
+
 TEST_F(OpenRaw, GivenNameOpensWithoutQuestions) {
   type("");
   int unit = 20, asked = -1;
