@@ -3,6 +3,7 @@
 // that never waits on a device without one. Every giza call of the plotting layer is here.
 #include <X11/Xlib.h>
 #include <cpgplot.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +21,56 @@ namespace vorn {
 namespace {
 
 int open_count = 0;  // windows open now
+
+// The graphics libraries, loaded only when a run first opens a plot or looks for a display: a
+// run that draws nothing loads neither. Each call is the library's own, reached through its symbol.
+#define VORN_GIZA_CALLS(X) X(cpgask) X(cpgclos) X(cpgcurs) X(cpgeras) X(cpgline) X(cpgopen) X(cpgpt1) X(cpgptxt) X(cpgqinf) X(cpgqvsz) X(cpgqwin) X(cpgscf) X(cpgsch) X(cpgsci) X(cpgscr) X(cpgslct) X(cpgsls) X(cpgslw) X(cpgupdt) X(cpgvsiz) X(cpgwnad)
+#define VORN_X11_CALLS(X) X(XOpenDisplay) X(XCloseDisplay)
+struct Libraries {
+#define VORN_MEMBER(name) decltype(&::name) name = nullptr;
+  VORN_GIZA_CALLS(VORN_MEMBER)
+  VORN_X11_CALLS(VORN_MEMBER)
+#undef VORN_MEMBER
+  bool cpg = false, x = false;  // every symbol of the one and of the other was found
+};
+
+// Every symbol of a library, or none (false).
+template <class Load>
+bool load(const char* soname, Load&& each) {
+  void* h = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (!h) return false;
+  if (each(h)) return true;
+  dlclose(h);
+  return false;
+}
+
+Libraries& load_libraries(bool with_giza) {
+  static Libraries lib;
+  static bool giza_tried = false, x_tried = false;
+  if (!x_tried) {
+    x_tried = true;
+    lib.x = load(VORN_X11_SONAME, [](void* h) {
+      bool all = true;
+#define VORN_LOAD(name) all = all && (lib.name = reinterpret_cast<decltype(&::name)>(dlsym(h, #name))) != nullptr;
+      VORN_X11_CALLS(VORN_LOAD)
+      return all;
+    });
+  }
+  if (with_giza && !giza_tried) {
+    giza_tried = true;
+    lib.cpg = load(VORN_CPGPLOT_SONAME, [](void* h) {
+      bool all = true;
+      VORN_GIZA_CALLS(VORN_LOAD)
+#undef VORN_LOAD
+      return all;
+    });
+  }
+  return lib;
+}
+
+// The libraries as loaded so far; the plotting library's calls are made only once a window is open.
+Libraries& giza() { return load_libraries(false); }
+
 
 // The giza device behind a screen option; VORN_PLOT_DEVICE replaces it (headless runs).
 std::string giza_device() {
@@ -55,7 +106,7 @@ void draw_pending() {
   const std::size_t n = line.x.size();
   for (std::size_t from = 0; open_count > 0 && from + 1 < n; from += PIECE - 1) {
     const std::size_t count = std::min(PIECE, n - from);
-    cpgline(static_cast<int>(count), line.x.data() + from, line.y.data() + from);
+    giza().cpgline(static_cast<int>(count), line.x.data() + from, line.y.data() + from);
   }
   line.x.clear();
   line.y.clear();
@@ -78,8 +129,8 @@ std::string screen_unavailable() {
   if (!display || trim_right(*display).empty()) {
     return " *** No graphics window can be opened: DISPLAY is not set (choose Z for no screen graphics)";
   }
-  if (Display* d = XOpenDisplay(nullptr)) {
-    XCloseDisplay(d);
+  if (Display* d = giza().x ? giza().XOpenDisplay(nullptr) : nullptr) {
+    giza().XCloseDisplay(d);
     return "";
   }
   return " *** No graphics window can be opened: the X display DISPLAY=" + trim_right(*display) +
@@ -88,38 +139,39 @@ std::string screen_unavailable() {
 
 int screen_open(std::string_view device) {
   draw_pending();
-  int id = cpgopen(giza_device().c_str());
+  if (!load_libraries(true).cpg) return 0;
+  int id = giza().cpgopen(giza_device().c_str());
   if (id <= 0) return id;
   ++open_count;
   on_terminal_wait(screen_update);
   // "/GW" draws black on white, "/CGW" white on black.
   const bool black_on_white = trim_right(device) == "/GW";
   const float bg = black_on_white ? 1.0f : 0.0f;
-  cpgscr(0, bg, bg, bg);
-  cpgscr(1, 1.0f - bg, 1.0f - bg, 1.0f - bg);
+  giza().cpgscr(0, bg, bg, bg);
+  giza().cpgscr(1, 1.0f - bg, 1.0f - bg, 1.0f - bg);
   return id;
 }
 
 void screen_select(int id) {
   if (open_count == 0 || id <= 0) return;
   draw_pending();
-  cpgslct(id);
+  giza().cpgslct(id);
 }
 
 void screen_clear_page() {
   if (open_count == 0) return;
   draw_pending();
-  cpgeras();
-  cpgask(0);
+  giza().cpgeras();
+  giza().cpgask(0);
 }
 
 void screen_window(float xmin, float xmax, float ymin, float ymax) {
   if (!screen_on()) return;
   draw_pending();
   float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-  cpgqvsz(1, &x1, &x2, &y1, &y2);
-  cpgvsiz(x1, x2, y1, y2);
-  cpgwnad(xmin, xmax, ymin, ymax);
+  giza().cpgqvsz(1, &x1, &x2, &y1, &y2);
+  giza().cpgvsiz(x1, x2, y1, y2);
+  giza().cpgwnad(xmin, xmax, ymin, ymax);
 }
 
 void screen_move(float x, float y) {
@@ -141,33 +193,33 @@ void screen_draw(float x, float y) {
 void screen_dot(float x, float y) {
   if (!screen_on()) return;
   draw_pending();
-  cpgpt1(x, y, 1);
+  giza().cpgpt1(x, y, 1);
 }
 
 void screen_pen(int style, int colour, int width) {
   if (!screen_on()) return;
   draw_pending();
-  cpgsls(style);
-  cpgsci(colour);
-  cpgslw(width);
+  giza().cpgsls(style);
+  giza().cpgsci(colour);
+  giza().cpgslw(width);
 }
 
 void screen_text(float x, float y, float size, float angle, std::string_view text) {
   if (!screen_on()) return;
   draw_pending();
   float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-  cpgqwin(&x1, &x2, &y1, &y2);
-  cpgslw(1);
-  cpgscf(1);
-  cpgsch(size * 72.0f / (y2 - y1));
+  giza().cpgqwin(&x1, &x2, &y1, &y2);
+  giza().cpgslw(1);
+  giza().cpgscf(1);
+  giza().cpgsch(size * 72.0f / (y2 - y1));
   const std::string s(text);
-  cpgptxt(x, y, angle, 0.0f, s.c_str());
+  giza().cpgptxt(x, y, angle, 0.0f, s.c_str());
 }
 
 void screen_update() {
   if (!screen_on()) return;
   draw_pending();
-  cpgupdt();
+  giza().cpgupdt();
 }
 
 void window_restore() { screen_update(); }
@@ -181,11 +233,11 @@ bool screen_cursor(float& x, float& y, char& key) {
   screen_update();
   char answer[8] = {};
   int len = static_cast<int>(sizeof answer) - 1;
-  cpgqinf("CURSOR", answer, &len);
+  giza().cpgqinf("CURSOR", answer, &len);
   if (len < 3 || std::strncmp(answer, "YES", 3) != 0) return false;
   char ch = '\0';
   float cx = x, cy = y;
-  if (cpgcurs(&cx, &cy, &ch) <= 0 || ch == '\0') return false;
+  if (giza().cpgcurs(&cx, &cy, &ch) <= 0 || ch == '\0') return false;
   x = cx;
   y = cy;
   key = ch;
@@ -197,8 +249,8 @@ void close_plot_windows() {
   for (int n = 1; n <= 8; ++n) {
     int& id = plot_run.windows[n];
     if (id > 0 && open_count > 0) {
-      cpgslct(id);
-      cpgclos();
+      giza().cpgslct(id);
+      giza().cpgclos();
       --open_count;
     }
     id = 0;
