@@ -174,10 +174,9 @@ void PLTOPN() {
       std::string dir;
       int err = 0;
       unit_last_failure(unit, dir, err);
-      say(" *** The plot's scratch file cannot be made in " + dir + ": " + os_reason(err) +
-          " - this plot has no hard copy ***");
-      SETPEN(1, 1, 1);
-      return;
+      // As any output that cannot be written whole: the run fails, saying where and why.
+      say(" *** The plot's scratch file cannot be made in " + dir + ": " + os_reason(err) + " ***");
+      stop_error();
     }
     r.rec_open = true;
     plot_stop_hook();

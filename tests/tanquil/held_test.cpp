@@ -153,6 +153,14 @@ TEST(TanquilHeld, PlotScratchFileIsTheRunsOwn) {
   EXPECT_EQ(test::read_file(dir.file("PLOTFL.TMP")), "a user's own file\n");
   EXPECT_TRUE(test::files_in(dir.file("tmp")).empty());
   EXPECT_EQ(test::count(test::read_file(dir.file("TANQUIL.PS")), "showpage"), 1u);
+  // Where it cannot be made, the run fails saying where and why.
+  env["TMPDIR"] = dir.file("none");
+  r = test::run(test::bin("tanquil"), {}, "Z\nB\ntof.raw\nY\nY\n1\nP\n\nX\n", dir.path(), env);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, " *** The plot's scratch file cannot be made in " + dir.file("none") +
+                             "/: No such file or directory ***\n"))
+      << r.out;
+  EXPECT_EQ(test::read_file(dir.file("PLOTFL.TMP")), "a user's own file\n");
 }
 
 // In a directory the run may not write, the first plot names the file it cannot make. Root
