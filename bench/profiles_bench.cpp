@@ -1,5 +1,6 @@
 // CALCPROF per point for every kind and profile type, over points spread across a peak the
-// way a fit walks them (time per point; each iteration is one sweep of 200 points).
+// way a fit walks them (time per point; each iteration is one sweep of 200 points); the
+// asymmetric shapes also at asymmetries of one and three widths.
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ const std::vector<Case> CASES = {
     {"T5", "PNT ", 5, {10, 1, 0.3f, 0.05f, 20, 3}, 0.01f},
     {"NC1", "PNC ", 1, {30, 1, 5, 40}, 0.1f},
     {"NC2", "PNC ", 2, {30, 1, 5, 40, 8}, 0.1f},
+    {"NC2 asy 1 F", "PNC ", 2, {30, 1, 23, 40, 8}, 0.1f},
+    {"NC2 asy 3 F", "PNC ", 2, {30, 1, 69, 40, 8}, 0.1f},
+    {"NC1 asy 3 s", "PNC ", 1, {30, 1, 19, 40}, 0.1f},
     {"NC3", "PNC ", 3, {30, 1, 0.02f, 0.01f, 40, 8}, 0.1f},
     {"NC4", "PNC ", 4, {30, 1, 0.02f, 0.01f, 40, 8}, 0.1f},
     {"XC1", "PXC ", 1, {30, 1, 5, 40}, 0.1f},
@@ -35,6 +39,7 @@ const std::vector<Case> CASES = {
     {"XC4", "PXC ", 4, {30, 1, 0.02f, 0.01f, 40, 8}, 0.1f},
     {"XC5", "PXC ", 5, {30, 1, 0.02f, 0.01f, 40, 8}, 0.1f},
     {"XC5 low angle", "PXC ", 5, {8, 1, 0.03f, 0.01f, 20, 4}, 0.1f},
+    {"XC5 wide", "PXC ", 5, {30, 1, 0.1f, 0.02f, 40, 8}, 0.1f},
     {"XE1", "PXE ", 1, {50, 1, 0.01f}, 0.1f},
     {"XE2", "PXE ", 2, {50, 1, 0.01f, 0.05f}, 0.1f},
 };

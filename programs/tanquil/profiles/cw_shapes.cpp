@@ -84,9 +84,8 @@ template <std::size_t N>
 const ShiftRule& shift_rule(double q, const ShiftLimit (&limits)[N]) {
   // Made on first use; the rules of both tables share their sizes.
   static std::vector<ShiftRule> rules(513);
-  std::size_t k = 0;
-  while (k + 1 < N && !(q <= limits[k].q)) ++k;
-  const int n = limits[k].n;
+  const ShiftLimit* k = std::lower_bound(limits, limits + N, q, [](const ShiftLimit& l, double v) { return l.q < v; });
+  const int n = (k == limits + N ? limits[N - 1] : *k).n;
   ShiftRule& r = rules[static_cast<std::size_t>(n)];
   if (r.t.empty()) {
     r.u.resize(static_cast<std::size_t>(n));
