@@ -79,6 +79,23 @@ TEST(TanquilHeld, TextTableNeverReplacesAFileTheRunHolds) {
   }
 }
 
+// The peak list alike: it is neither appended to the hard copy being written nor written over it.
+TEST(TanquilHeld, PeakListNeverGoesIntoTheHardCopy) {
+  test::TempDir dir;
+  test::write_kinds(dir);
+  test::RunResult r = test::run_tanquil(dir, "tof.raw", "1\nP\n\nR\nI 1.005\nO\nN\nTANQUIL.PS\nok.lst\nX\nP\n\nX\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, " Enter output file name > *** The file TANQUIL.PS is the hard copy this run is writing - it is "
+                         "not overwritten; another name is needed ***\n Enter output file name >"))
+      << r.out;
+  const std::string ps = test::read_file(dir.file("TANQUIL.PS"));
+  EXPECT_EQ(test::lines(ps).front(), "%!PS-Adobe-3.0");
+  EXPECT_FALSE(has(ps, "Peak fit results"));
+  if (have_gs()) {
+    EXPECT_EQ(gs_fault(dir.file("TANQUIL.PS")), "");
+  }
+}
+
 // A table that cannot be opened says why, and the name is asked again.
 TEST(TanquilHeld, TextTableThatCannotBeOpenedSaysWhy) {
   test::TempDir dir;
