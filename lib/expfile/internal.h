@@ -1,6 +1,5 @@
 // Services shared inside lib/expfile only.
 #pragma once
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,10 +9,6 @@ namespace vorn {
 
 // WRITEXP for a value of at most 68 characters that reports a failed write instead of stopping.
 int write_keyed_status(int iunit, std::string_view key, std::string_view value);
-// Calls fn(key, value) for every live record from the one keyed FROM on (from the first, when
-// FROM is empty), in key order, as an exact read and then next reads give them. Stops at the
-// first result of fn that is not 0 and returns it.
-int for_each_from(int iunit, std::string_view from, const std::function<int(std::string_view, std::string_view)>& fn);
 // A keyed file's records are read once, when its index is built, and kept: every read comes
 // from them. While a unit is deferred its writes change only them, not the file (a run keeps its
 // changes until the rewrite that ends it). keyed_defer returns whether it was deferred.
@@ -21,9 +16,13 @@ bool keyed_defer(int iunit, bool on);
 bool keyed_deferred(int iunit);
 // The records as the file would hold them: each write at its record number, new ones after.
 const std::string& keyed_records(int iunit);
-// The unit's records become RECS (whole records), with the index built anew from them, as if
-// the file had been rewritten so.
-void keyed_hold(int iunit, std::string&& recs);
+// data := every live record in key order, as the rewrite copies it: of equal keys the first (the
+// one every read sees), a value without its trailing NULs.
+void keyed_live_records(int iunit, std::string& data);
+// The unit's records become RECS, those of keyed_live_records, with the index built anew from
+// them, as if the file had been rewritten so; RECS gets the records held before (its memory is
+// used again).
+void keyed_hold_rewritten(int iunit, std::string& recs);
 // A new empty keyed file, created exclusively (never over a file of that name), on the first
 // free unit at or above iunit. Returns 0 or an error code.
 int create_keyed(const std::string& fname, int& iunit);

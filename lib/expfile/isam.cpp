@@ -5,7 +5,8 @@
 // have left it.
 #include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <cstring>
+#include <numeric>
 #include <map>
 
 #include "lib/base/stop.h"
@@ -134,6 +135,9 @@ std::string_view held_record(int s, int iunit, int recno) {
   return std::string_view(recs).substr(at, KEYED_RECL);
 }
 
+// Memory for records of size bytes and some more, which a run adds.
+std::size_t room_for(std::size_t size) { return size + size / 16 + 64 * KEYED_RECL; }
+
 // The slot's copy of record recno takes line (a record one past the last is added).
 void hold_record(int s, int recno, std::string_view line) {
   std::string& recs = lookups[s].recs;
@@ -195,8 +199,9 @@ bool TESTISAM(int iunit) { return iunit != 0 && slot_of(iunit) >= 0; }
 
 namespace {
 
-// The index of slot s from the records it holds (lookups[s].recs), as the file's own.
-void index_records(int s, int iunit) {
+// The index of slot s from the records it holds (lookups[s].recs), as the file's own. in_order:
+// the records are in key order with no two keys alike (a rewrite's), so that order is the sort's.
+void index_records(int s, int iunit, bool in_order = false) {
   IsamSlot& sl = ISAMCOM.slot[s];
   Lookup& lk = lookups[s];
   const std::string& recs = lk.recs;
@@ -223,7 +228,8 @@ void index_records(int s, int iunit) {
     too_many_records(iunit, "Halt in STARTISAM");
   }
   sl.NPHYS = n;
-  SORTKEY(sl.KEYS, sl.INDX, n);
+  if (in_order) std::iota(sl.INDX.data(), sl.INDX.data() + n, 1);
+  else SORTKEY(sl.KEYS, sl.INDX, n);
   lk.pos.assign(static_cast<std::size_t>(n) + 1, 0);
   sl.NREC = n;
   while (sl.NREC > 0 && sl.KEYS[sl.INDX[sl.NREC]] == DELETED_KEY) --sl.NREC;
@@ -247,7 +253,7 @@ void STARTISAM(int iunit) {
   // once the file has more records than the index can hold.
   const int onfile = unit_nrec(iunit);
   lk.recs.clear();
-  lk.recs.reserve(static_cast<std::size_t>(std::clamp(onfile, 0, ISAM_MAXREC) + 1) * KEYED_RECL);
+  lk.recs.reserve(room_for(static_cast<std::size_t>(std::clamp(onfile, 0, ISAM_MAXREC) + 1) * KEYED_RECL));
   constexpr int BLOCK = 2048;
   std::string data;
   for (int n = 0;;) {
@@ -277,10 +283,10 @@ bool keyed_deferred(int iunit) {
 
 const std::string& keyed_records(int iunit) { return lookups[use_slot(iunit)].recs; }
 
-void keyed_hold(int iunit, std::string&& recs) {
+void keyed_hold_rewritten(int iunit, std::string& recs) {
   const int s = use_slot(iunit);
-  lookups[s].recs = std::move(recs);
-  index_records(s, iunit);
+  lookups[s].recs.swap(recs);
+  index_records(s, iunit, true);
 }
 
 void CLOSEISAM(int iunit, std::string_view status) {
@@ -529,19 +535,26 @@ int delete_next(int iunit, std::string& key) {
   return read_mode(iunit, key, d);
 }
 
-int for_each_from(int iunit, std::string_view from, const std::function<int(std::string_view, std::string_view)>& fn) {
-  int s = use_slot(iunit);
-  IsamSlot& sl = ISAMCOM.slot[s];
-  const int first = from.empty() ? std::min(1, sl.NREC) : find_pos(s, fit(from, KEYED_KEY));
-  sl.ICUR = sl.NREC;
-  if (first == 0) return IO_OK;
-  for (int p = first; p <= sl.NREC; ++p) {
-    const int e = sl.INDX[p];
-    if (sl.KEYS[e] == DELETED_KEY) continue;
-    const std::string_view rec = held_record(s, iunit, sl.RECNO[e]);
-    if (int rc = fn(rec.substr(0, KEYED_KEY), rec.substr(KEYED_KEY, KEYED_VALUE)); rc != IO_OK) return rc;
+void keyed_live_records(int iunit, std::string& data) {
+  const int s = use_slot(iunit);
+  const IsamSlot& sl = ISAMCOM.slot[s];
+  const std::string& recs = lookups[s].recs;
+  data.clear();
+  data.reserve(room_for(recs.size()));
+  const bool nuls = recs.find('\0') != std::string::npos;
+  // The key is taken from the record itself (the index holds it too, a blank one as deleted):
+  // one look at memory per record.
+  std::string_view last;
+  for (int p = 1; p <= sl.NREC; ++p) {
+    const std::string_view rec = held_record(s, iunit, sl.RECNO[sl.INDX[p]]);
+    const std::string_view key = rec.substr(0, KEYED_KEY);
+    if ((key[0] == '~' && key == DELETED_KEY) || (key[0] == ' ' && is_blank(key)) || key == last) continue;
+    last = key;
+    const std::string_view value = rec.substr(KEYED_KEY, KEYED_VALUE);
+    // A record as WRITEXP writes it is copied as it stands; trailing NULs are not part of a value.
+    if (!nuls || value.find('\0') == std::string_view::npos) data.append(rec);
+    else data += keyed_record(key, value.substr(0, static_cast<std::size_t>(len_trim_nul(value))));
   }
-  return IO_OK;
 }
 
 void STPBADKEY(int /*iunit*/, std::string_view key, int /*ires*/) {

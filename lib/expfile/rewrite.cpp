@@ -44,22 +44,12 @@ std::string next_backup(const std::string& base) {
 // copy and the conversion. False when the file has no title record, or the copy lacks the last
 // record that its layout version has.
 bool new_records(int iexp, std::string& data) {
-  std::string_view copied;
-  bool last = false;
+  std::string value;
+  if (read_exact(iexp, "      DESCR ", value) != 0) return false;
+  keyed_live_records(iexp, data);
   int version = 0;
-  data.clear();
-  if (std::string title; read_exact(iexp, "      DESCR ", title) != 0) return false;
-  data.reserve(keyed_records(iexp).size());
-  for_each_from(iexp, "", [&](std::string_view key, std::string_view value) {
-    if (is_blank(key) || key == copied) return IO_OK;
-    copied = key;
-    last = last || key == "ZZZZZZZZZZZZ";
-    if (key == "     VERSION" && !layout_read("(I5)", value, version)) version = 0;
-    // As WRITEXP takes a value: trailing NULs are not part of it.
-    data += keyed_record(key, value.substr(0, static_cast<std::size_t>(len_trim_nul(value))));
-    return IO_OK;
-  });
-  return last || (!data.empty() && predates_end_record(version));
+  if (read_exact(iexp, "     VERSION", value) != 0 || !layout_read("(I5)", value, version)) version = 0;
+  return read_exact(iexp, "ZZZZZZZZZZZZ", value) == 0 || (!data.empty() && predates_end_record(version));
 }
 
 [[noreturn]] void moved_in(const std::string& name) {
@@ -279,7 +269,7 @@ void REWRTEXP(int& iexp, std::string_view disp) {
   unit_file_info(iexp, opened);
   if (kept) back_up_records(iexp, n, backup, opened);
   else back_up_open_file(iexp, n, backup, opened, [] {});
-  keyed_hold(iexp, std::string(data));
+  keyed_hold_rewritten(iexp, data);
   keyed_defer(iexp, true);
   static bool hooked = false;
   if (!hooked) on_stop_status(write_kept_changes);

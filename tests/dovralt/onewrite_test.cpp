@@ -88,5 +88,24 @@ TEST(DovraltWrite, ARunWritesItsFileOnceAndReadsItOnce) {
   }
 }
 
+// A run that an editor ends normally in the middle (QUIT at a file question) still writes what it
+// holds: the file in key order as the run has it, the file as it was as the backup.
+TEST(DovraltWrite, ARunEndedByQuitWritesWhatItHolds) {
+  test::TempDir d;
+  auto recs = experiment(1);
+  std::reverse(recs.begin(), recs.end());
+  test::write_keyed(d.file("ABC.EXP"), recs);
+  const std::string before = test::read_file(d.file("ABC.EXP"));
+  auto r = test::run(test::bin("atmins_driver"), {"ABC", "1", "I R"}, "QUIT\n", d.path(), ENV);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.err, "STOP Program stopped in OPNATM statement executed")) << r.err;
+  std::sort(recs.begin(), recs.end());
+  std::vector<std::string> sorted;
+  for (const auto& l : recs) sorted.push_back(fit(l, 80));
+  EXPECT_EQ(test::read_keyed(d.file("ABC.EXP")), sorted);
+  EXPECT_EQ(test::read_file(d.file("ABC.O01")), before);
+  EXPECT_EQ(test::files_in(d.path()), (std::vector<std::string>{"ABC.EXP", "ABC.O01"}));
+}
+
 }  // namespace
 }  // namespace vorn
