@@ -1,7 +1,7 @@
 // The unit table: files addressed by unit number, as every routine of the system reaches them.
 // Owns units 5 (standard input) and 6 (standard output), direct-access files of fixed-length
 // records, sequential text files, and the table of the files a run holds. Never buffers a
-// direct-access write (each goes to disk at once), and never writes into a file held.
+// direct-access write (each goes to disk at once), and never opens an output over a file held.
 #pragma once
 #include <string>
 #include <string_view>
