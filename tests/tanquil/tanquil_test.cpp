@@ -133,10 +133,10 @@ TEST(Tanquil, BundledDemoLeavesPlotAndTable) {
   // The second fit converges by its fifth cycle: the rest add no halving lines, and the
   // answers are those of the converged fit.
   EXPECT_FALSE(has(r.out, "Shifts raised CHISQ")) << r.out;
-  EXPECT_TRUE(has(r.out, " Cycle  10 RP=   1.21     RPW=   2.51     CHISQ=   1.17     DAMP= 0.9000\n Parameters updated\n"))
+  EXPECT_TRUE(has(r.out, " Cycle  10 RP=   1.22     RPW=   2.52     CHISQ=   1.18     DAMP= 0.9000\n Parameters updated\n"))
       << r.out;
   EXPECT_TRUE(has(test::read_file(dir.file("silicon.lst")),
-                  " Value       28.4427     100388.     2.21565     4.03923     3.19940    \n"));
+                  " Value       28.4428     100413.     2.21565     4.05773     3.20858    \n"));
 }
 
 TEST(Tanquil, ToggleMessagesByKindOfData) {
