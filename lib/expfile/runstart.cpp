@@ -139,6 +139,7 @@ void OPNEXP(std::string_view stat, std::string_view /*disp*/, std::string_view f
     if (ierr == 0 && create) run_created(name, iexp);
   }
   if (ierr != 0) return;
+  unit_hold(iexp, "the experiment file");  // as refusals of an output under any of its names say
   if (create) {
     if (int rc = write_new_version(iexp); rc != IO_OK) STPIOERR(rc, iexp);
   }
