@@ -118,6 +118,8 @@ void copy_recording() {
 std::string refused_as(const std::string& name, int err) {
   if (err == EWOULDBLOCK) return "a hard copy that another run is writing";
   if (err == ETXTBSY || err == EISDIR || err == ESPIPE) return held_as(name);
+  // A user's file this user may not write is left as it is.
+  if ((err == EACCES || err == EPERM) && os_name_exists(name)) return "a file this run may not write";
   return "";
 }
 

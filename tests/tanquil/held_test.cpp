@@ -155,6 +155,22 @@ TEST(TanquilHeld, HardCopyNeverReplacesAFileTheRunReads) {
   EXPECT_TRUE(test::exists(dov.file("SILICON_2.PS")));
 }
 
+// A hard copy file this user may not write is left as it is, and the copy goes under another name.
+TEST(TanquilHeld, HardCopyLeavesAFileItMayNotWrite) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes every file";
+  test::TempDir dir;
+  test::write_kinds(dir);
+  test::write_file(dir.file("TANQUIL.PS"), "a user's own file\n");
+  ASSERT_EQ(chmod(dir.file("TANQUIL.PS").c_str(), 0444), 0);
+  test::RunResult r = test::run_tanquil(dir, "tof.raw", "1\nP\n\nX\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, " *** The file TANQUIL.PS is a file this run may not write - it is not overwritten; this "
+                         "run's hard copy is TANQUIL_2.PS ***\n"))
+      << r.out;
+  EXPECT_EQ(test::read_file(dir.file("TANQUIL.PS")), "a user's own file\n");
+  EXPECT_EQ(test::count(test::read_file(dir.file("TANQUIL_2.PS")), "showpage"), 1u);
+}
+
 // The plot's scratch file is made where TMPDIR says, under no name: a user's PLOTFL.TMP is
 // left as it is, nothing is left in TMPDIR, and two runs never share one.
 TEST(TanquilHeld, PlotScratchFileIsTheRunsOwn) {
