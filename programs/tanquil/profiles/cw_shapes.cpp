@@ -339,7 +339,7 @@ void CALCPVAX(double DX, double XP, double SL, double HL, double SIG, double GAM
               double& DSL, double& DHL, double& DSIG, double& DGAM) {
   const double A = SL, B = HL;
   const double T = XP / 100.0;
-  const double CT = std::cos(T * RAD);
+  const double CT = std::cos(T * RAD), ST = std::sin(T * RAD);
   double phimin = T, dphimin = 0, phi1 = T;
   if (A != 0 || B != 0) {
     // Arguments past 1 (near 0 and 180 degrees) are clamped rather than left to acos.
@@ -401,8 +401,9 @@ void CALCPVAX(double DX, double XP, double SL, double HL, double SIG, double GAM
       pv_at(DX + shift * v * v, pw, P, Pd, Ps, Pg);
       const double R = (1.0 - z) * dphimin;
       const double sP = std::sin(phi * RAD), cP = std::cos(phi * RAD), tP = sP / cP;
-      // sin^2 T - sin^2 PHI, from T - PHI as such: near T the difference of squares loses its digits.
-      const double E = std::sin((T - phimin) * v * v * RAD) * std::sin((T + phi) * RAD);
+      // sin^2 T - sin^2 PHI = sin(T - PHI) sin(T + PHI), from T - PHI as such: near T the
+      // difference of squares loses its digits. (The two terms of sin(T + PHI) have one sign.)
+      const double E = std::sin((T - phimin) * v * v * RAD) * (ST * cP + CT * sP);
       double H = 0, dH = 0;
       if (E > 0) {
         H = absct / std::sqrt(E);
