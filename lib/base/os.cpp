@@ -291,17 +291,16 @@ int os_copy_fd(int in, const std::string& to, const std::string& stem, OsFileInf
   std::string draft;
   out = os_create_unique(stem, draft);
   if (out < 0) return -out;
-  int err = fill_copy(in, out, like);
-  if (err == 0 && !os_fstat(out, copy)) err = errno;
+  int err = os_fstat(out, copy) ? fill_copy(in, out, like) : errno;
   if (::close(out) != 0 && err == 0) err = errno;
   // Known by its descriptor: a file put under the draft's name meanwhile is neither the copy nor
   // removed, and does not become the backup.
   OsFileInfo there;
-  const bool ours = os_stat(draft, there, false) && there.same_file(copy);
-  if (err == 0 && !ours) err = EEXIST;
-  if (err == 0) err = os_rename(draft, to, true);
-  if (err == 0 && !(os_stat(to, there, false) && there.same_file(copy))) err = EEXIST;
-  if (err != 0 && ours) ::unlink(draft.c_str());
+  const auto holds_copy = [&](const std::string& name) { return os_stat(name, there, false) && there.same_file(copy); };
+  if (err == 0 && !holds_copy(draft)) err = EEXIST;
+  const bool renamed = err == 0 && (err = os_rename(draft, to, true)) == 0;
+  if (renamed && !holds_copy(to)) err = EEXIST;
+  if (!renamed && holds_copy(draft)) ::unlink(draft.c_str());
   if (err == 0 && made) *made = copy;
   return err;
 }
