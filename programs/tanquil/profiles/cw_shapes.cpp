@@ -1,5 +1,5 @@
 // Gaussian, Lorentzian and pseudo-Voigt shapes, the two asymmetry corrections and the
-// Gauss-Legendre rules the axial-divergence correction integrates with.
+// Gauss-Legendre rules the asymmetric shapes integrate with.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -54,7 +54,7 @@ namespace {
 // the integral over u of P(DX + u^2 ASY). A Gauss-Legendre rule in u of n points resolves that
 // integral to 2E-7 of the peak's maximum up to q = abs(ASY) / width, measured against the
 // converged integral at every DX over Gaussian, Lorentzian and mixed peaks; each limit below
-// is that q less a tenth, so a change of n never shows in the curve. Past the last limit the
+// is that q divided by 1.1, so a change of n never shows in the curve. Past the last limit the
 // count stays at its largest.
 struct ShiftLimit {
   int n;
@@ -374,11 +374,12 @@ void CALCPVAX(double DX, double XP, double SL, double HL, double SIG, double GAM
     plain(0.0);
     return;
   }
-  // In the Part's variable z (PHI = PHIMIN + (T - PHIMIN) z) the weight W has a kink at the
-  // inflection angle and grows as 1/sqrt(1 - z) towards T. With z = 1 - v^2 it is smooth in v on
-  // each side of the inflection, and the profile's shift 100 (T - PHI) is v^2 times
-  // 100 (T - PHIMIN): each side is the average over shifts of CALCPVAS with W for weight, and
-  // takes its rule in the same way. Nodes stay where they are in z as S/L and H/L change.
+  // In z (PHI = PHIMIN + (T - PHIMIN) z) the weight W has a kink at the inflection angle and
+  // grows as 1/sqrt(1 - z) towards T. With z = 1 - v^2 it is smooth in v on each side of the
+  // inflection, and the profile's shift 100 (T - PHI) is v^2 times 100 (T - PHIMIN): each side is
+  // an average over shifts as in CALCPVAS, with W for weight, and takes its rule the same way.
+  // The derivatives for S/L and H/L are those of the integral over z, whose ends stay at 0 and 1
+  // (W is continuous at the inflection, so its moving does not count).
   const double shift = 100.0 * (T - phimin);
   const double F = GFWHM * std_dev(SIG) + std::max(GAM, 0.0);
   const double z1 = std::clamp((phi1 - phimin) / (T - phimin), 0.0, 1.0);

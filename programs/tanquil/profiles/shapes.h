@@ -1,5 +1,5 @@
 // The peak shapes behind CALCPROF and the special functions they rest on, in double precision.
-// Owns the Gauss-Legendre rules of the axial-divergence shape, each made once on first use.
+// Owns the Gauss-Legendre rules of the asymmetric shapes, each made once on first use.
 // Never prints or stops: degenerate widths and rates are raised to small floors, never divided by.
 //
 // Units are those CALCPROF hands over: DX in hundredths of a degree (constant wavelength),
