@@ -95,7 +95,7 @@ struct Fit {
 // by the counts. Each peak: pos, int, sig, gam (hundredths of a degree) and, when given, asy.
 // With a seed, the ripple is counting noise instead: normal deviates of the counts' size from
 // that seed.
-Pattern pv_pattern(int n, float x0, float step, std::initializer_list<std::array<float, 5>> peaks,
+Pattern pv_pattern(int n, float x0, float step, const std::vector<std::array<float, 5>>& peaks,
                    std::uint64_t seed = 0) {
   Pattern pat(n, x0, step);
   const bool noisy = seed != 0;
@@ -308,8 +308,8 @@ TEST_F(RefineCore, CyclesBelowOneRunOnceAndRefusalsNeedNoAnswer) {
 
 // A width whose best value lies below 0 ends exactly at 0, held there: the others end where the
 // fit with it fixed at 0 ends, with that fit's esds, and the cycle output says so. Sig: tails
-// heavier than a Lorentzian (two of them at one position). Asy: a symmetric peak with counting
-// noise, where the asymmetry vanishes as it becomes a shift of the position.
+// heavier than a Lorentzian (two of them at one position). Asy: a peak with counting noise whose
+// asymmetry leans the other way (a negative asy), which the bound keeps out of reach.
 TEST_F(RefineCore, WidthDrivenToItsBoundEndsThereHeld) {
   const struct {
     const char* name;
@@ -320,7 +320,7 @@ TEST_F(RefineCore, WidthDrivenToItsBoundEndsThereHeld) {
   } cases[] = {
       {"sig", 4, pv_pattern(3001, 15.0f, 0.01f, {{30.0f, 6000.0f, 0.0f, 12.0f}, {30.0f, 4000.0f, 0.0f, 40.0f}}),
        {30.01f, 9000.0f, 0.0f, 20.0f, 15.0f}, "YYNYYNNNNN"},
-      {"asy", 3, pv_pattern(801, 26.0f, 0.01f, {{30.0f, 5000.0f, 60.0f, 8.0f}}, 7),
+      {"asy", 3, pv_pattern(801, 26.0f, 0.01f, {{30.0f, 5000.0f, 60.0f, 8.0f, -30.0f}}, 7),
        {30.02f, 4000.0f, 1.0f, 50.0f, 9.0f}, "YYYYYNNNNN"},
   };
   for (const auto& c : cases) {
@@ -352,8 +352,9 @@ TEST_F(RefineCore, WidthDrivenToItsBoundEndsThereHeld) {
   }
 }
 
-// A width at its bound leaves it when the fit moves it into the allowed side, and not else: a
-// vanishing asymmetry, which is a shift of the position, stays held and drops no variable.
+// A width at its bound leaves it when the fit moves it into the allowed side, and not else: an
+// asymmetry that leans the other way (whose derivative at 0 is a shift of the position) stays
+// held and drops no variable.
 TEST_F(RefineCore, WidthAtItsBoundLeavesItOnlyForTheAllowedSide) {
   const struct {
     const char* name;
@@ -361,11 +362,12 @@ TEST_F(RefineCore, WidthAtItsBoundLeavesItOnlyForTheAllowedSide) {
     const char* flags;
     int k;
     float want;
-  } cases[] = {{"sig from 0", {30.02f, 4000.0f, 0.0f, 0.0f, 9.0f}, "YYNYYNNNNN", 4, 60.0f},
-               {"asy at 0", {30.02f, 4000.0f, 0.0f, 50.0f, 9.0f}, "YYYYYNNNNN", 3, 0.0f}};
+    float asy;  // of the data
+  } cases[] = {{"sig from 0", {30.02f, 4000.0f, 0.0f, 0.0f, 9.0f}, "YYNYYNNNNN", 4, 60.0f, 0.0f},
+               {"asy at 0", {30.02f, 4000.0f, 0.0f, 50.0f, 9.0f}, "YYYYYNNNNN", 3, 0.0f, -30.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Pattern pat = pv_pattern(801, 26.0f, 0.01f, {{30.0f, 5000.0f, 60.0f, 8.0f}}, 7);
+    Pattern pat = pv_pattern(801, 26.0f, 0.01f, {{30.0f, 5000.0f, 60.0f, 8.0f, c.asy}}, 7);
     Fit f;
     f.pv(1, c.start[0], c.start[1], c.start[3], c.start[4], c.flags);
     f.bkg[1] = 15.0f;
@@ -381,6 +383,7 @@ TEST_F(RefineCore, WidthAtItsBoundLeavesItOnlyForTheAllowedSide) {
       EXPECT_GT(f.esd[1][c.k], 0.0f);
       EXPECT_NEAR(f.par[1][c.k], c.want, 3.0f * f.esd[1][c.k]);
     }
+    if (c.asy != 0.0f) continue;  // a leaning peak fitted symmetric: as WidthDrivenToItsBoundEndsThereHeld
     EXPECT_NEAR(f.par[1][1], 30.0f, 3.0f * f.esd[1][1]);
     EXPECT_NEAR(f.par[1][2], 5000.0f, 3.0f * f.esd[1][2]);
   }
@@ -404,7 +407,10 @@ TEST_F(RefineCore, FarOffStartReachesThePeak) {
     f.run_pv(pat, 1, 1);
     const std::string s = take_screen();
     ASSERT_EQ(f.ierr, 0) << s;
-    EXPECT_NE(s.find("\n Shifts took peak  1 out of the fitted range\n"), std::string::npos) << s;
+    // An intensity under a tenth of the peak's is also fitted alone first, which throws the
+    // peak nowhere.
+    if (10.0f * c.intensity > 5000.0f)
+      EXPECT_NE(s.find("\n Shifts took peak  1 out of the fitted range\n"), std::string::npos) << s;
     EXPECT_EQ(s.find("improved the fit"), std::string::npos) << s;
     EXPECT_NEAR(f.par[1][1], 28.44f, 3.0f * f.esd[1][1]) << s;
     EXPECT_NEAR(f.par[1][2], 5000.0f, 3.0f * f.esd[1][2]) << s;
@@ -437,7 +443,7 @@ TEST_F(RefineCore, FailureAfterTheFirstCycleKeepsTheLastCycle) {
   take_screen();
   five.run(pat, 2, 2, 'Y');
   const std::string s = take_screen();
-  EXPECT_EQ(five.ierr, 0);
+  EXPECT_EQ(five.ierr, 2);  // kept, but no plain success
   EXPECT_NE(s.find(" Refinement terminated because of problems\n"
                    " Refinement stopped in cycle   2: the results of cycle   1 are kept\n"),
             std::string::npos)
@@ -708,6 +714,153 @@ TEST_F(RefineToMinimum, WidthStartedAtZeroLeavesItWhenTheDataWantIt) {
     EXPECT_GT(f.esd[1][c.k], 0.0f);
     EXPECT_GT(f.par[1][c.k], 5.0f * f.esd[1][c.k]);
     expect_minimum(pat, f, 1, 1);
+  }
+}
+
+// A weak broad asymmetric peak, and a strong one whose asymmetry the first cycles drive onto 0,
+// started a quarter of a width high: asy must leave its bound where the data want it off it
+// (a trial at 0 alone, by the derivative there, says nothing of that).
+TEST_F(RefineToMinimum, AsymmetryTheDataWantLeavesItsBound) {
+  const struct {
+    const char* name;
+    std::array<float, 5> truth;  // pos, int, sig, gam, asy
+    float offset, asy0;          // the start's position above the peak and its asy
+  } cases[] = {
+      {"weak and broad", {30.0f, 1500.0f, 400.0f, 20.0f, 30.0f}, 0.17f, 3.0f},
+      {"held by the first cycles", {30.0f, 20000.0f, 100.0f, 6.0f, 30.0f}, 0.07f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern pat = pv_pattern(301, 28.5f, 0.01f, {c.truth}, 23);
+    Fit f;
+    f.pv(1, c.truth[0] + c.offset, 1.0f, c.truth[2], c.truth[3], "");
+    f.par[1][3] = c.asy0;
+    f.bkg[1] = 15.0f;
+    const std::string s = fit_as_a_user(pat, f, 1, "YYYYYNNNNN", "PNCR");
+    const std::string last = s.substr(std::min(s.rfind(" Cycle"), s.size()));
+    EXPECT_EQ(last.find("asy held at its bound"), std::string::npos) << s;
+    EXPECT_GT(f.esd[1][3], 0.0f);
+    EXPECT_GT(f.par[1][3], f.esd[1][3]);
+    expect_minimum(pat, f, 1, 1);
+  }
+}
+
+// Everything free at once from the intensity of 1 that I gives: single peaks, a pair and a
+// triplet end at a minimum and say so, naming what the data leave undetermined; none collapses
+// onto a sig of 0.
+TEST_F(RefineToMinimum, EverythingFreeFromIntensityOne) {
+  const struct {
+    const char* name;
+    const char* htype;
+    std::vector<std::array<float, 5>> truth;  // pos, int, sig, gam, asy
+    float offset;                             // of the starts' positions
+  } cases[] = {
+      {"X-ray single", "PXCR", {{30.0f, 3000.0f, 30.0f, 5.0f, 10.0f}}, 0.03f},
+      {"neutron asymmetric single", "PNCR", {{30.0f, 20000.0f, 200.0f, 6.0f, 41.0f}}, -0.05f},
+      {"broad low-count single", "PNCR", {{30.0f, 600.0f, 500.0f, 10.0f, 40.0f}}, 0.1f},
+      {"pair", "PXCR", {{29.8f, 8000.0f, 60.0f, 6.0f, 15.0f}, {30.2f, 5000.0f, 60.0f, 6.0f, 15.0f}}, 0.04f},
+      {"triplet", "PXCR",
+       {{29.6f, 6000.0f, 50.0f, 5.0f, 15.0f}, {30.0f, 9000.0f, 50.0f, 5.0f, 15.0f}, {30.4f, 4000.0f, 50.0f, 5.0f, 15.0f}},
+       -0.03f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pattern pat = pv_pattern(301, 28.5f, 0.01f, c.truth, 29);
+    const int npeak = static_cast<int>(c.truth.size());
+    Fit f;
+    for (int p = 1; p <= npeak; ++p) {
+      const auto& pk = c.truth[static_cast<std::size_t>(p - 1)];
+      f.pv(p, pk[0] + c.offset, 1.0f, 1.2f * pk[2], 0.8f * pk[3], "YYYYYNNNNN");
+      f.par[p][3] = 3.0f;
+    }
+    f.bkg[1] = 15.0f;
+    type("40\n");
+    f.run_pv(pat, npeak, 1, c.htype);
+    const std::string s = take_screen();
+    // Converged, or kept with what the data leave undetermined named (a small asy).
+    if (f.ierr == 2)
+      EXPECT_NE(s.find(" is not determined: its esd is wider than the fitted range\n"), std::string::npos) << s;
+    else
+      EXPECT_NE(s.find(" Refinement converged in cycle"), std::string::npos) << s;
+    EXPECT_NE(f.ierr, 1) << s;
+    for (int p = 1; p <= npeak; ++p) EXPECT_GT(f.par[p][4], 0.0f) << p;
+    expect_minimum(pat, f, npeak, 1);
+  }
+}
+
+// Widths held at their bound count as fixed: with few points, CHISQ and every esd are those of
+// the fit with those widths fixed at 0, not divided by the points less every flagged variable.
+// The data lean the other way (a negative asy) on a Gaussian of no Lorentzian part.
+TEST_F(RefineCore, HeldWidthsCountAsFixed) {
+  Pattern pat = pv_pattern(20, 29.5f, 0.05f, {{30.0f, 8000.0f, 300.0f, 0.0f, -40.0f}}, 31);
+  Fit a;
+  a.pv(1, 30.02f, 7000.0f, 250.0f, 0.0f, "YYYYYNNNNN");
+  a.bkg[1] = 15.0f;
+  type("30\n1\n");
+  a.run_pv(pat, 1, 1);
+  const std::string held = take_screen();
+  ASSERT_EQ(a.ierr, 0) << held;
+  // The same end point with the held widths not flagged.
+  Fit b = a;
+  int nheld = 0;
+  for (int k = 3; k <= 5; ++k)
+    if (a.par[1][k] == 0.0f) {
+      b.flag[1][static_cast<std::size_t>(k - 1)] = 'N';
+      ++nheld;
+      EXPECT_EQ(a.esd[1][k], 0.0f) << k;
+    }
+  ASSERT_GE(nheld, 1) << held;
+  Pattern same = pat;
+  b.run_pv(same, 1, 1);
+  const std::string fixed = take_screen();
+  ASSERT_EQ(b.ierr, 0) << fixed;
+  for (int k = 1; k <= 5; ++k) {
+    if (b.flag[1][static_cast<std::size_t>(k - 1)] != 'Y') continue;
+    EXPECT_NEAR(a.esd[1][k], b.esd[1][k], 1e-3f * b.esd[1][k]) << k;
+  }
+  EXPECT_NEAR(a.bkgesd[1], b.bkgesd[1], 1e-3f * b.bkgesd[1]);
+  // The last cycle's CHISQ is the fixed fit's.
+  auto chisq_of = [](const std::string& t, const char* cycle) {
+    const std::size_t at = t.rfind(cycle);
+    return at == std::string::npos ? std::string() : t.substr(t.find("CHISQ=", at), 16);
+  };
+  EXPECT_EQ(chisq_of(held, " Cycle  30"), chisq_of(fixed, " Cycle   1")) << held << fixed;
+}
+
+// A converged ill-conditioned pair (two close peaks, every width free): further cycles, and a
+// second refinement, say it converged and keep the parameters; they do not say that the
+// shifts raised CHISQ or that nothing improved.
+TEST_F(RefineToMinimum, ConvergedIllConditionedPairSaysSo) {
+  const struct {
+    float apart, intensity;
+  } pairs[] = {{0.06f, 6000.0f}, {0.1f, 60000.0f}};
+  for (const auto& c : pairs) {
+    SCOPED_TRACE(testing::Message() << c.apart << " " << c.intensity);
+    const float lo = 30.0f - c.apart / 2.0f, hi = 30.0f + c.apart / 2.0f;
+    Pattern pat = pv_pattern(201, 29.0f, 0.01f,
+                             {{lo, c.intensity, 40.0f, 4.0f, 0.0f}, {hi, 0.8f * c.intensity, 40.0f, 4.0f, 0.0f}}, 37);
+    Fit f;
+    f.pv(1, lo - 0.01f, 0.9f * c.intensity, 45.0f, 3.0f, "YYNYYNNNNN");
+    f.pv(2, hi + 0.01f, 0.9f * c.intensity, 45.0f, 3.0f, "YYNYYNNNNN");
+    f.bkg[1] = 15.0f;
+    type("30\n5\n");
+    f.run_pv(pat, 2, 1, "PXCR");
+    ASSERT_EQ(f.ierr, 0);
+    const std::string first = take_screen();
+    const Fit before = f;
+    f.run_pv(pat, 2, 1, "PXCR");
+    const std::string again = take_screen();
+    // The first run's start is far enough off for its first shifts to overshoot.
+    for (const std::string& s : {first.substr(std::min(first.find(" Cycle  10"), first.size())), again}) {
+      EXPECT_EQ(s.find("Shifts raised CHISQ"), std::string::npos) << s;
+      EXPECT_EQ(s.find("improved the fit"), std::string::npos) << s;
+    }
+    EXPECT_NE(first.find(" Refinement converged in cycle"), std::string::npos) << first;
+    EXPECT_NE(again.find(" Refinement converged in cycle   1"), std::string::npos) << again;
+    EXPECT_EQ(f.ierr, 0);
+    for (int p = 1; p <= 2; ++p)
+      for (int k : {1, 2, 4, 5}) EXPECT_NEAR(f.par[p][k], before.par[p][k], 0.05f * before.esd[p][k]) << p << k;
+    expect_minimum(pat, f, 2, 1);
   }
 }
 

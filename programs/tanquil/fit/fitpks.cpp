@@ -404,6 +404,10 @@ void cmd_refine(const Bank& b) {
   if (ierr == 0) {
     fs.PAR = work;
     say(" Parameters updated");
+  } else if (ierr == 2) {
+    // Kept, but the lines above name what the data do not determine.
+    fs.PAR = work;
+    say(" Parameters updated, but not all are determined");
   } else {
     say(" Parameters not updated");
     wait_for_return(1);

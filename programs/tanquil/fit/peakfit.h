@@ -59,12 +59,15 @@ using ProfileFn = bool (*)(std::string_view HTYPE, float XP, int PTYPE, float* P
 
 // Variables: the NBKG background terms when BREF is 'Y', then every flagged parameter of each
 // peak in order. Asks the number of cycles. PAR is the caller's work copy, to be adopted only
-// when IERR comes back 0; BKG, BKGESD, ESD and YC are updated in place. A refinement with no
-// variable or with no more points than variables is refused with a message and IERR = 1; one
+// when IERR comes back 0 or 2; BKG, BKGESD, ESD and YC are updated in place. A refinement with
+// no variable or with no more points than variables is refused with a message and IERR = 1; one
 // that drops a variable, meets a profile type without a shape, or cannot lower the weighted
-// residual in its first cycle ends with IERR = 1 and PAR, BKG, BKGESD and ESD as they came. One
-// that drops a variable in a later cycle keeps what the cycle before left, with IERR = 0. A
-// flagged width at 0 is held at that bound (esd 0) until a trial step off it lowers the residual.
+// residual in its first cycle ends with IERR = 1 and PAR, BKG, BKGESD and ESD as they came.
+// IERR = 0: the fit ended at a minimum (converged, or no step lowers the residual) or after
+// the cycles asked for while still descending. IERR = 2: what the fit left stands but is not
+// determined: a variable dropped in a later cycle (the cycle before is kept) or an esd wider
+// than the fitted range, each named on its own line. A flagged width at 0 is held at that
+// bound (esd 0, counted as fixed) until a trial fit off it lowers the residual.
 void REFPKS(std::string_view HTYPE, float WAVE1, float WAVE2, float KRATIO, float ZERO, int NPTS,
             const Array1<float>& XF, const Array1<float>& YF, const Array1<float>& WF, Array1<float>& YC,
             int NBKG, BkgTerms& BKG, BkgTerms& BKGESD, char BREF, int NPEAK, int PTYPE, PeakTable& PAR,
