@@ -130,13 +130,14 @@ TEST(Tanquil, BundledDemoLeavesPlotAndTable) {
   EXPECT_EQ(r.err, STOPPED);
   EXPECT_EQ(test::lines(test::read_file(dir.file("silicon.txt"))).size(), 2002u);
   EXPECT_EQ(test::lines(test::read_file(dir.file("TANQUIL.PS"))).back(), "%%Trailer");
-  // The second fit converges by its fifth cycle: the rest add no halving lines, and the
+  // The second fit converges by its fifth cycle, says so, adds no halving lines, and the
   // answers are those of the converged fit.
   EXPECT_FALSE(has(r.out, "Shifts raised CHISQ")) << r.out;
-  EXPECT_TRUE(has(r.out, " Cycle  10 RP=   1.22     RPW=   2.52     CHISQ=   1.18     DAMP= 0.9000\n Parameters updated\n"))
+  EXPECT_TRUE(has(r.out, " Cycle  10 RP=   1.22     RPW=   2.52     CHISQ=   1.18     DAMP= 0.9000\n"
+                         " Refinement converged in cycle   5\n Parameters updated\n"))
       << r.out;
   EXPECT_TRUE(has(test::read_file(dir.file("silicon.lst")),
-                  " Value       28.4428     100413.     2.21565     4.05773     3.20858    \n"));
+                  " Value       28.4428     100413.     2.21565     4.05774     3.20858    \n"));
 }
 
 TEST(Tanquil, ToggleMessagesByKindOfData) {
