@@ -1,5 +1,6 @@
 // TANQUIL's bank command and plot on a time-of-flight bank of 90000 points (the size of its
-// bank arrays), the plot on giza's null device, beside a plain read of the same bank.
+// bank arrays), the plot on giza's null device, beside a plain read of the same bank; the
+// bank with and without its text table after it.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -131,9 +132,37 @@ void BM_ConvertPlot(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * NPTS);
 }
 
+// B 1, and with range(0) = 1 the text table (O) after it: the two runs the table is judged by.
+void BM_BankAndTable(benchmark::State& state) {
+  TanquilRun& t = opened();
+  const bool table = state.range(0) == 1;
+  int screen = quiet_screen();
+  for (auto _ : state) {
+    answers(table ? "1\ntable.txt\n" : "1\n");
+    tanquil_bank(t);
+    if (table) tanquil_text(t);
+    if (t.NCHAN != NPTS) state.SkipWithError("bank not read");
+  }
+  restore_screen(screen);
+  state.SetItemsProcessed(state.iterations() * NPTS);
+}
+
+// One row of the table's layout, with numbers like a bank's.
+void BM_TableRow(benchmark::State& state) {
+  std::vector<float> v(3 * 1024);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = 1000.0f + 37.0f * static_cast<float>(i) / 7.0f;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(layout_write("(3E16.8,I12)", v[i], v[i + 1], v[i + 2], 500));
+    i = (i + 3) % v.size();
+  }
+}
+
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadConvertPlot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertPlot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BankAndTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableRow);
 
 }  // namespace
 

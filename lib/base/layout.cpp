@@ -2,9 +2,13 @@
 // the tree with Fortran's rules of format control (repeats, groups, reversion, '/').
 #include "layout.h"
 
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -235,14 +239,25 @@ class Parser {
 
 const Layout& parsed(std::string_view text) {
   static std::map<std::string, std::unique_ptr<Layout>, std::less<>> cache;
+  // Most layouts are literals that come back at the same address: a small table by address
+  // finds them before the map does (the text is still compared).
+  struct Recent {
+    const char* at = nullptr;
+    std::string_view text;
+    const Layout* lay = nullptr;
+  };
+  static Recent recent[64];
+  Recent& r = recent[(reinterpret_cast<std::uintptr_t>(text.data()) / 8 + text.size()) % 64];
+  if (r.at == text.data() && r.text == text) return *r.lay;
   auto it = cache.find(text);
-  if (it != cache.end()) return *it->second;
-  auto lay = std::make_unique<Layout>();
-  Parser p(text);
-  lay->ok = p.parse(*lay);
-  const Layout& ref = *lay;
-  cache.emplace(std::string(text), std::move(lay));
-  return ref;
+  if (it == cache.end()) {
+    auto lay = std::make_unique<Layout>();
+    Parser p(text);
+    lay->ok = p.parse(*lay);
+    it = cache.emplace(std::string(text), std::move(lay)).first;
+  }
+  r = {text.data(), it->first, it->second.get()};
+  return *it->second;
 }
 
 const Layout& checked(std::string_view text) {
@@ -256,11 +271,26 @@ const Layout& checked(std::string_view text) {
 
 // ---- number output ----
 
-std::string stars(int w) { return std::string(static_cast<std::size_t>(w > 0 ? w : 0), '*'); }
+// Every field is written into OUT, which the writer keeps from field to field, so that
+// writing a field allocates nothing once OUT has grown to the widest field.
+void stars(std::string& out, int w) { out.assign(static_cast<std::size_t>(w > 0 ? w : 0), '*'); }
 
-std::string right(const std::string& s, int w) {
-  if (static_cast<int>(s.size()) > w) return stars(w);
-  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+// TEXT right-justified in W columns; asterisks when it is wider.
+void right(std::string& out, std::string_view text, int w) {
+  if (static_cast<int>(text.size()) > w) return stars(out, w);
+  out.assign(static_cast<std::size_t>(w) - text.size(), ' ');
+  out += text;
+}
+
+// The blanks before a number of LEN characters in W columns; false (and asterisks) when it
+// does not fit.
+bool pad(std::string& out, std::size_t len, int w) {
+  if (static_cast<int>(len) > w) {
+    stars(out, w);
+    return false;
+  }
+  out.assign(static_cast<std::size_t>(w) - len, ' ');
+  return true;
 }
 
 // Decimal digits of a > 0: a = 0.D * 10^X, at least `prec` digits (exactly rounded by printf).
@@ -288,8 +318,9 @@ bool increment(std::string& s) {
   return true;
 }
 
-// |a| rounded half away from zero to n significant digits: a ~ 0.D * 10^X.
-void round_sig(double a, int n, std::string& D, int& X) {
+// The rounding below on printf's digits with 40 guard digits: for the values that do not fit
+// the integer arithmetic of the quick path (very large or very small, or many digits).
+void round_sig_printf(double a, int n, std::string& D, int& X) {
   std::string all;
   exact_digits(a, n + 40, all, X);
   D = all.substr(0, static_cast<std::size_t>(n));
@@ -299,9 +330,7 @@ void round_sig(double a, int n, std::string& D, int& X) {
   }
 }
 
-// round(a * 10^d) as a digit string, half away from zero.
-std::string round_fixed(double a, int d) {
-  if (a == 0) return "0";
+std::string round_fixed_printf(double a, int d) {
   std::string all;
   int X;
   exact_digits(a, 40, all, X);
@@ -314,142 +343,336 @@ std::string round_fixed(double a, int d) {
   return r;
 }
 
-bool special(double v, int w, std::string& out) {
-  if (std::isnan(v)) {
-    out = w >= 3 ? right("NaN", w) : stars(w);
+// The quick path: a double is m * 2^e exactly, so a / 10^p is the fraction
+// (m * 2^max(e,0) * 10^max(-p,0)) / (2^max(-e,0) * 10^max(p,0)), whose quotient and remainder in
+// 128-bit integers give the rounding half away from zero exactly, ties included.
+__extension__ typedef unsigned __int128 u128;
+
+constexpr int MAXPOW = 38;  // 10^38 < 2^127
+constexpr int TENS = 330;   // the decimal exponents of doubles lie within +-TENS
+
+struct Pow10 {
+  u128 v[MAXPOW + 1];
+  int bits[MAXPOW + 1];  // bit length of v
+  constexpr Pow10() : v(), bits() {
+    u128 x = 1;
+    for (int k = 0; k <= MAXPOW; ++k) {
+      v[k] = x;
+      int b = 0;
+      for (u128 y = x; y != 0; y >>= 1) ++b;
+      bits[k] = b;
+      x *= 10;
+    }
+  }
+};
+constexpr Pow10 POW10;
+
+struct Binary {
+  std::uint64_t m;  // odd
+  int e;
+  int bits;  // bit length of m
+  int E;     // 2^(E-1) <= a < 2^E
+};
+
+// A finite a > 0 from its bits.
+Binary binary_of(double a) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+  const int field = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  int e = -1074;  // subnormal
+  if (field != 0) {
+    m |= std::uint64_t{1} << 52;
+    e = field - 1075;
+  }
+  const int z = std::countr_zero(m);
+  m >>= z;
+  e += z;
+  const int bits_m = 64 - std::countl_zero(m);
+  return {m, e, bits_m, e + bits_m};
+}
+
+// q = a / 10^p truncated, and whether the rest is at least half of 10^p; false when the
+// numbers do not fit.
+bool scaled(const Binary& b, int p, u128& q, bool& up) {
+  if (p > MAXPOW || -p > MAXPOW) return false;
+  const int k = p < 0 ? -p : 0, pp = p > 0 ? p : 0;
+  const int ea = b.e > 0 ? b.e : 0, s = b.e < 0 ? -b.e : 0;
+  if (b.bits + ea + POW10.bits[k] > 126 || s + POW10.bits[pp] > 126) return false;
+  const u128 A = (static_cast<u128>(b.m) << ea) * POW10.v[k];
+  if (pp == 0) {
+    q = A >> s;
+    up = s > 0 && ((A >> (s - 1)) & 1) != 0;
     return true;
   }
-  if (std::isinf(v)) {
-    bool neg = v < 0;
-    const char* t = w >= (neg ? 9 : 8) ? (neg ? "-Infinity" : "Infinity") : (neg ? "-Inf" : "Inf");
-    out = right(t, w);
+  const u128 B = POW10.v[pp] << s;
+  q = A / B;
+  const u128 rem = A - q * B;
+  up = rem >= B - rem;
+  return true;
+}
+
+// The n lowest decimal digits of q into D[0..n), the highest first.
+void put_digits(u128 q, char* D, int n) {
+  if (q <= UINT64_MAX) {
+    static constexpr char PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::uint64_t x = static_cast<std::uint64_t>(q);
+    int i = n;
+    for (; i >= 2; i -= 2, x /= 100) {
+      const char* p = PAIRS + 2 * (x % 100);
+      D[i - 2] = p[0];
+      D[i - 1] = p[1];
+    }
+    if (i == 1) D[0] = static_cast<char>('0' + x % 10);
+  } else {
+    for (int i = n; i-- > 0; q /= 10) D[i] = static_cast<char>('0' + static_cast<int>(q % 10));
+  }
+}
+
+// |a| rounded half away from zero to n significant digits (1 <= n <= MAXPOW) into D:
+// a ~ 0.D * 10^X. False when the numbers do not fit the quick path.
+bool quick_sig(double a, int n, char* D, int& X) {
+  const Binary b = binary_of(a);
+  // 2^(E-1) <= a < 2^E: the decimal exponent is this or one more; a table of powers of ten
+  // (near enough: the digit count below settles it) mostly picks the right one first.
+  X = static_cast<int>(std::floor((b.E - 1) * 0.30102999566398119521)) + 1;
+  static const auto tens = [] {
+    std::array<double, 2 * TENS + 1> t{};
+    for (int i = -TENS; i <= TENS; ++i) t[static_cast<std::size_t>(i + TENS)] = std::pow(10.0, i);
+    return t;
+  }();
+  if (X >= -TENS && X <= TENS && a >= tens[static_cast<std::size_t>(X + TENS)]) ++X;
+  for (int tries = 0; tries < 3; ++tries) {
+    u128 q;
+    bool up;
+    if (!scaled(b, X - n, q, up)) return false;
+    if (q >= POW10.v[n]) {
+      ++X;
+      continue;
+    }
+    if (q < POW10.v[n - 1]) {
+      --X;
+      continue;
+    }
+    if (up && ++q == POW10.v[n]) {
+      q = POW10.v[n - 1];
+      ++X;
+    }
+    put_digits(q, D, n);
     return true;
   }
   return false;
 }
 
-std::string fmt_I(long long v, int w, int m) {
-  if (w < 0) w = 12;
-  if (m == 0 && v == 0) return std::string(static_cast<std::size_t>(w), ' ');
-  unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  std::string s = std::to_string(u);
-  if (m > 0 && static_cast<int>(s.size()) < m) s.insert(0, static_cast<std::size_t>(m) - s.size(), '0');
-  if (v < 0) s.insert(s.begin(), '-');
-  return right(s, w);
+// The n significant digits of |a| > 0 and X as above: in BUF when the quick path takes them,
+// else in SPARE.
+std::string_view sig_digits(double a, int n, int& X, char (&buf)[MAXPOW], std::string& spare) {
+  if (n >= 1 && n <= MAXPOW && quick_sig(a, n, buf, X)) return std::string_view(buf, static_cast<std::size_t>(n));
+  round_sig_printf(a, n, spare, X);
+  return spare;
 }
 
-std::string fmt_F(double v, int w, int d, int k) {
-  std::string out;
-  if (special(v, w, out)) return out;
-  if (k != 0) v *= std::pow(10.0, k);
-  bool neg = std::signbit(v) && v != 0;
-  std::string R = round_fixed(std::fabs(v), d);
-  if (R.find_first_not_of('0') == std::string::npos) neg = false;
-  std::string ip, fr;
-  if (static_cast<int>(R.size()) > d) {
-    ip = R.substr(0, R.size() - static_cast<std::size_t>(d));
-    fr = R.substr(R.size() - static_cast<std::size_t>(d));
-  } else {
-    fr = std::string(static_cast<std::size_t>(d) - R.size(), '0') + R;
+// round(a * 10^d) as a digit string, half away from zero.
+std::string round_fixed(double a, int d) {
+  if (a == 0) return "0";
+  u128 q;
+  bool up;
+  if (!scaled(binary_of(a), -d, q, up)) return round_fixed_printf(a, d);
+  if (up) ++q;
+  int n = 1;
+  while (n <= MAXPOW && q >= POW10.v[n]) ++n;
+  std::string R(static_cast<std::size_t>(n), '0');
+  put_digits(q, R.data(), n);
+  return R;
+}
+
+bool special(double v, int w, std::string& out) {
+  if (std::isnan(v)) {
+    if (w >= 3) right(out, "NaN", w);
+    else stars(out, w);
+    return true;
   }
-  std::string s = std::string(neg ? "-" : "") + (ip.empty() ? "0" : ip) + "." + fr;
-  if (static_cast<int>(s.size()) > w && ip.empty()) s = std::string(neg ? "-" : "") + "." + fr;
-  return right(s, w);
+  if (std::isinf(v)) {
+    bool neg = v < 0;
+    const char* t = w >= (neg ? 9 : 8) ? (neg ? "-Infinity" : "Infinity") : (neg ? "-Inf" : "Inf");
+    right(out, t, w);
+    return true;
+  }
+  return false;
 }
 
-std::string fmt_E(double v, int w, int d, int e, int k, char letter) {
-  std::string out;
-  if (special(v, w, out)) return out;
-  if (k <= -d || k >= d + 2) return stars(w);
-  int nsig = k <= 0 ? d + k : d + 1;
+void fmt_I(std::string& out, long long v, int w, int m) {
+  if (w < 0) w = 12;
+  if (m == 0 && v == 0) {
+    out.assign(static_cast<std::size_t>(w), ' ');
+    return;
+  }
+  unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  char buf[24];
+  const std::string_view dg(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, u).ptr - buf));
+  const std::size_t zeros = m > 0 && dg.size() < static_cast<std::size_t>(m) ? static_cast<std::size_t>(m) - dg.size() : 0;
+  if (!pad(out, (v < 0 ? 1 : 0) + zeros + dg.size(), w)) return;
+  if (v < 0) out += '-';
+  out.append(zeros, '0');
+  out += dg;
+}
+
+void fmt_F(std::string& out, double v, int w, int d, int k) {
+  if (special(v, w, out)) return;
+  if (k != 0) v *= std::pow(10.0, k);
+  if (!std::isfinite(v)) return stars(out, w);  // a scale that overflows
   bool neg = std::signbit(v) && v != 0;
-  std::string D;
+  const std::string R = round_fixed(std::fabs(v), d);
+  if (R.find_first_not_of('0') == std::string::npos) neg = false;
+  const std::size_t nd = static_cast<std::size_t>(d);
+  const std::size_t ip = R.size() > nd ? R.size() - nd : 0;  // digits before the point
+  // A fraction keeps its leading zero when the field has room for it.
+  const std::size_t len = (neg ? 1 : 0) + (ip > 0 ? ip : 1) + 1 + nd;
+  const bool lead0 = ip == 0 && static_cast<int>(len) <= w;
+  if (!pad(out, ip == 0 && !lead0 ? len - 1 : len, w)) return;
+  if (neg) out += '-';
+  if (ip > 0) out.append(R, 0, ip);
+  else if (lead0) out += '0';
+  out += '.';
+  if (ip > 0) {
+    out.append(R, ip, std::string::npos);
+  } else {
+    out.append(nd - R.size(), '0');
+    out += R;
+  }
+}
+
+char* fill(char* p, std::size_t n, char c) {
+  for (std::size_t i = 0; i < n; ++i) *p++ = c;
+  return p;
+}
+
+char* copy(char* p, std::string_view t) {
+  for (char c : t) *p++ = c;
+  return p;
+}
+
+void fmt_E(std::string& out, double v, int w, int d, int e, int k, char letter) {
+  if (special(v, w, out)) return;
+  if (k <= -d || k >= d + 2) return stars(out, w);
+  const int nsig = k <= 0 ? d + k : d + 1;
+  const bool neg = std::signbit(v) && v != 0;
+  char buf[MAXPOW];
+  std::string spare;
+  std::string_view D;
   int ex = 0;
   if (v == 0) {
-    D = std::string(static_cast<std::size_t>(nsig), '0');
+    spare.assign(static_cast<std::size_t>(nsig), '0');
+    D = spare;
   } else {
     int X;
-    round_sig(std::fabs(v), nsig, D, X);
+    D = sig_digits(std::fabs(v), nsig, X, buf, spare);
     ex = X - k;
   }
-  std::string mant;
-  bool lead0 = false;
-  if (k <= 0) {
-    mant = "0." + std::string(static_cast<std::size_t>(-k), '0') + D;
-    lead0 = true;
-  } else {
-    mant = D.substr(0, static_cast<std::size_t>(k)) + "." + D.substr(static_cast<std::size_t>(k));
-  }
-  std::string es;
-  int ax = ex < 0 ? -ex : ex;
-  char sg = ex < 0 ? '-' : '+';
+  // The mantissa: "0." and -k zeros before the digits, or k digits before the point.
+  const std::size_t mant = k <= 0 ? 2 + static_cast<std::size_t>(-k) + D.size() : D.size() + 1;
+  const int ax = ex < 0 ? -ex : ex;
+  const char sg = ex < 0 ? '-' : '+';
+  char ebuf[24];
+  const std::string_view dg(ebuf, static_cast<std::size_t>(std::to_chars(ebuf, ebuf + sizeof ebuf, ax).ptr - ebuf));
+  std::size_t es;  // the exponent: letter, sign and digits, or a sign and three digits
   if (e > 0) {
-    std::string dg = std::to_string(ax);
-    if (static_cast<int>(dg.size()) > e) return stars(w);
-    es = std::string(1, letter) + sg + std::string(static_cast<std::size_t>(e) - dg.size(), '0') + dg;
-  } else if (ax <= 99) {
-    es = std::string(1, letter) + sg + (ax < 10 ? "0" : "") + std::to_string(ax);
+    if (static_cast<int>(dg.size()) > e) return stars(out, w);
+    es = 2 + static_cast<std::size_t>(e);
   } else if (ax <= 999) {
-    es = std::string(1, sg) + std::to_string(ax);
+    es = 4;
   } else {
-    return stars(w);
+    return stars(out, w);
   }
-  std::string s = std::string(neg ? "-" : "") + mant + es;
-  if (static_cast<int>(s.size()) > w && lead0) s = std::string(neg ? "-" : "") + mant.substr(1) + es;
-  return right(s, w);
+  const std::size_t len = (neg ? 1 : 0) + mant + es;
+  const bool lead0 = k <= 0 && static_cast<int>(len) <= w;
+  const std::size_t used = k <= 0 && !lead0 ? len - 1 : len;
+  if (!pad(out, used, w)) return;
+  out.resize(static_cast<std::size_t>(w));
+  char* p = out.data() + (static_cast<std::size_t>(w) - used);
+  if (neg) *p++ = '-';
+  if (k <= 0) {
+    if (lead0) *p++ = '0';
+    *p++ = '.';
+    p = copy(fill(p, static_cast<std::size_t>(-k), '0'), D);
+  } else {
+    p = copy(p, D.substr(0, static_cast<std::size_t>(k)));
+    *p++ = '.';
+    p = copy(p, D.substr(static_cast<std::size_t>(k)));
+  }
+  if (e > 0) {
+    *p++ = letter;
+    *p++ = sg;
+    p = fill(p, static_cast<std::size_t>(e) - dg.size(), '0');
+  } else if (ax <= 99) {
+    *p++ = letter;
+    *p++ = sg;
+    if (ax < 10) *p++ = '0';
+  } else {
+    *p++ = sg;
+  }
+  copy(p, dg);
 }
 
-std::string fmt_G(double v, int w, int d, int e, int k) {
-  std::string out;
-  if (special(v, w, out)) return out;
+void fmt_G(std::string& out, double v, int w, int d, int e, int k) {
+  if (special(v, w, out)) return;
   int n = e > 0 ? e + 2 : 4;
-  if (d == 0) return fmt_E(v, w, d, e, k, 'E');
+  if (d == 0) return fmt_E(out, v, w, d, e, k, 'E');
   int X = 0;
   if (v != 0) {
-    std::string D;
-    round_sig(std::fabs(v), d, D, X);
+    char buf[MAXPOW];
+    std::string spare;
+    sig_digits(std::fabs(v), d, X, buf, spare);
   }
   if (v == 0 || (X >= 0 && X <= d)) {
-    std::string f = fmt_F(v, w - n, v == 0 ? d - 1 : d - X, 0);
-    if (f.find('*') != std::string::npos) return stars(w);
-    return f + std::string(static_cast<std::size_t>(n), ' ');
+    fmt_F(out, v, w - n, v == 0 ? d - 1 : d - X, 0);
+    if (out.find('*') != std::string::npos) return stars(out, w);
+    out.append(static_cast<std::size_t>(n), ' ');
+    return;
   }
-  return fmt_E(v, w, d, e, k, 'E');
+  fmt_E(out, v, w, d, e, k, 'E');
 }
 
-std::string fmt_A(std::string_view s, int w) {
-  if (w < 0) return std::string(s);
-  if (static_cast<std::size_t>(w) > s.size()) return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + std::string(s);
-  return std::string(s.substr(0, static_cast<std::size_t>(w)));
+void fmt_A(std::string& out, std::string_view s, int w) {
+  if (w < 0) {
+    out.assign(s);
+  } else if (static_cast<std::size_t>(w) > s.size()) {
+    out.assign(static_cast<std::size_t>(w) - s.size(), ' ');
+    out += s;
+  } else {
+    out.assign(s.substr(0, static_cast<std::size_t>(w)));
+  }
 }
 
 double num(const OutVal& v) { return v.kind == OutVal::Int ? static_cast<double>(v.i) : v.d; }
 
-std::string edit_out(const Node& n, const OutVal& v, int k) {
+void edit_out(std::string& out, const Node& n, const OutVal& v, int k) {
   int w = n.w;
   switch (n.type) {
     case Node::I:
-      if (v.kind != OutVal::Int) return stars(w);
-      return fmt_I(v.i, w, n.m);
+      if (v.kind != OutVal::Int) return stars(out, w);
+      return fmt_I(out, v.i, w, n.m);
     case Node::F:
-      if (v.kind == OutVal::Text) return stars(w);
-      return fmt_F(num(v), w, n.d, k);
+      if (v.kind == OutVal::Text) return stars(out, w);
+      return fmt_F(out, num(v), w, n.d, k);
     case Node::E:
     case Node::D:
-      if (v.kind == OutVal::Text) return stars(w);
-      return fmt_E(num(v), w, n.d, n.e, k, n.type == Node::D ? 'D' : 'E');
+      if (v.kind == OutVal::Text) return stars(out, w);
+      return fmt_E(out, num(v), w, n.d, n.e, k, n.type == Node::D ? 'D' : 'E');
     case Node::G:
-      if (v.kind == OutVal::Text) return fmt_A(v.s, w);
-      if (v.kind == OutVal::Int) return fmt_I(v.i, w, -1);
-      return fmt_G(v.d, w, n.d, n.e, k);
+      if (v.kind == OutVal::Text) return fmt_A(out, v.s, w);
+      if (v.kind == OutVal::Int) return fmt_I(out, v.i, w, -1);
+      return fmt_G(out, v.d, w, n.d, n.e, k);
     case Node::A:
-      if (v.kind != OutVal::Text) return stars(w < 0 ? 1 : w);
-      return fmt_A(v.s, w);
+      if (v.kind != OutVal::Text) return stars(out, w < 0 ? 1 : w);
+      return fmt_A(out, v.s, w);
     case Node::L: {
       bool t = v.kind == OutVal::Int ? v.i != 0 : (v.kind == OutVal::Text ? !v.s.empty() : v.d != 0);
-      return right(t ? "T" : "F", w < 0 ? 2 : w);
+      return right(out, t ? "T" : "F", w < 0 ? 2 : w);
     }
-    default: return std::string();
+    default: out.clear();
   }
 }
 
@@ -515,11 +738,13 @@ void run_layout(const Layout& lay, Io& io) {
 }
 
 struct Writer {
-  explicit Writer(const std::vector<OutVal>& it) : items(it) {}
-  const std::vector<OutVal>& items;
+  explicit Writer(std::span<const OutVal> it) : items(it) { cur.reserve(RECORD); }
+  static constexpr std::size_t RECORD = 96;  // room for a record or a line, most of the time
+  std::span<const OutVal> items;
   std::size_t next = 0;
   std::vector<std::string> recs;
   std::string cur;
+  std::string& field = scratch();  // kept from write to write: its room is reused
   std::size_t pos = 0;
   int k = 0;
   bool done = false, used = false;
@@ -527,20 +752,28 @@ struct Writer {
 
   bool more() const { return next < items.size(); }
   void emit(const std::string& s) {
-    if (cur.size() < pos + s.size()) cur.resize(pos + s.size(), ' ');
-    cur.replace(pos, s.size(), s);
+    if (pos == cur.size()) cur += s;
+    else {
+      if (cur.size() < pos + s.size()) cur.resize(pos + s.size(), ' ');
+      cur.replace(pos, s.size(), s);
+    }
     pos += s.size();
+  }
+  static std::string& scratch() {
+    thread_local std::string s;
+    return s;
   }
   void data(const Node& n) {
     const OutVal& v = items[next++];
-    const std::string s = edit_out(n, v, k);
-    if (!held(n, v, s)) overflow = true;
-    emit(s);
+    edit_out(field, n, v, k);
+    if (!held(n, v, field)) overflow = true;
+    emit(field);
   }
   void lit(const std::string& t) { emit(t); }
   void next_record() {
     recs.push_back(std::move(cur));
     cur.clear();
+    cur.reserve(RECORD);
     pos = 0;
   }
 };

@@ -30,24 +30,32 @@
 
 namespace vorn {
 
+// One value of a write; the members its kind does not use are 0.
 struct OutVal {
   enum Kind { Int, Float, Double, Text } kind;
-  long long i = 0;
-  double d = 0;
+  long long i;
+  double d;
   std::string_view s;
 };
 
+// The values of one write. Most writes have a few: those live in the list itself.
 class OutList {
  public:
-  void add(int v) { v_.push_back({OutVal::Int, v, 0, {}}); }
-  void add(long v) { v_.push_back({OutVal::Int, v, 0, {}}); }
-  void add(long long v) { v_.push_back({OutVal::Int, v, 0, {}}); }
-  void add(unsigned v) { v_.push_back({OutVal::Int, static_cast<long long>(v), 0, {}}); }
-  void add(float v) { v_.push_back({OutVal::Float, 0, static_cast<double>(v), {}}); }
-  void add(double v) { v_.push_back({OutVal::Double, 0, v, {}}); }
-  void add(const std::string& v) { v_.push_back({OutVal::Text, 0, 0, v}); }
-  void add(std::string_view v) { v_.push_back({OutVal::Text, 0, 0, v}); }
-  void add(const char* v) { v_.push_back({OutVal::Text, 0, 0, std::string_view(v)}); }
+  OutList() = default;
+  OutList(const OutList& o) { copy(o); }
+  OutList& operator=(const OutList& o) {
+    if (this != &o) copy(o);
+    return *this;
+  }
+  void add(int v) { push({OutVal::Int, v, 0, {}}); }
+  void add(long v) { push({OutVal::Int, v, 0, {}}); }
+  void add(long long v) { push({OutVal::Int, v, 0, {}}); }
+  void add(unsigned v) { push({OutVal::Int, static_cast<long long>(v), 0, {}}); }
+  void add(float v) { push({OutVal::Float, 0, static_cast<double>(v), {}}); }
+  void add(double v) { push({OutVal::Double, 0, v, {}}); }
+  void add(const std::string& v) { push({OutVal::Text, 0, 0, v}); }
+  void add(std::string_view v) { push({OutVal::Text, 0, 0, v}); }
+  void add(const char* v) { push({OutVal::Text, 0, 0, std::string_view(v)}); }
   template <class T>
   void add(std::span<T> v) {
     for (auto& x : v) add(x);
@@ -60,10 +68,29 @@ class OutList {
   void add(const Array1<T>& v) {
     for (auto& x : v) add(x);
   }
-  const std::vector<OutVal>& items() const { return v_; }
+  std::span<const OutVal> items() const {
+    return more_.empty() ? std::span<const OutVal>(few_, n_) : std::span<const OutVal>(more_);
+  }
 
  private:
-  std::vector<OutVal> v_;
+  static constexpr std::size_t FEW = 12;
+  OutVal few_[FEW];
+  std::size_t n_ = 0;
+  std::vector<OutVal> more_;  // all the values, once there are more than FEW
+
+  void push(const OutVal& v) {
+    if (more_.empty() && n_ < FEW) {
+      few_[n_++] = v;
+      return;
+    }
+    if (more_.empty()) more_.assign(few_, few_ + n_);
+    more_.push_back(v);
+  }
+  void copy(const OutList& o) {
+    n_ = 0;
+    more_.clear();
+    for (const OutVal& v : o.items()) push(v);
+  }
 };
 
 struct InRef {
