@@ -456,16 +456,23 @@ LsqCycle LsqSolver::cycle() {
     return r;
   }
   LsqNormal inv(nv_);
-  if (!solve_free(cur_.nm, held, 0.0, inv, &r)) {
-    r.end = LsqEnd::singular;
-    return r;
+  auto by_trial = [&](std::size_t h) { return s_.trial && s_.trial(h, cur_.x) > 0.0; };
+  if (!solve_free(cur_.nm, held, 0.0, inv, nullptr)) {
+    // Singular with some variables held (what they hold at 0 leaves others without a
+    // derivative): those whose gradient points inward are freed first.
+    for (std::size_t h = 0; h < nv_; ++h)
+      if (held[h] && !by_trial(h) && cur_.nm.B[h] > 0.0) held[h] = 0;
+    if (!solve_free(cur_.nm, held, 0.0, inv, &r)) {
+      r.end = LsqEnd::singular;
+      return r;
+    }
   }
   // A held variable whose gradient, with the others at their best, points inward is freed;
   // one with a trial distance only by its trial, as its derivative at the bound may say nothing
   // of the values off it.
   bool freed = false;
   for (std::size_t h = 0; h < nv_; ++h) {
-    if (!held[h] || (s_.trial && s_.trial(h, cur_.x) > 0.0)) continue;
+    if (!held[h] || by_trial(h)) continue;
     double g = cur_.nm.B[h], schur = cur_.nm.diag(h);
     for (std::size_t v = 0; v < nv_; ++v) {
       if (held[v]) continue;
