@@ -1,15 +1,20 @@
 // Whole runs, side by side: TANQUIL fitting 6 pseudo-Voigt peaks with their Ka2 partners and a
-// 3-term background to a 9000-point X-ray scan (27 variables, 10 cycles), and Debian's cfityk
-// running the same fit (the same points, peaks, partners, background and number of iterations)
-// from a script. Each iteration starts the program, feeds it its input and waits for its end.
+// 3-term background to a 9000-point X-ray scan (27 variables, to convergence: 50 cycles asked,
+// the converged ones cost no pass), and Debian's cfityk running the same fit (the same points,
+// peaks, partners and background, its fit run to convergence) from a script. Each iteration
+// starts the program, feeds it its input and waits for its end; the time is the CPU time of
+// the program (user and system, from wait4), its wall time a counter. The last benchmark runs
+// the two one after the other in each iteration and gives TANQUIL's CPU time over cfityk's.
 // The TANQUIL binary is the one built here unless VORN_TANQUIL names another, so an earlier
 // build can be timed beside this one; cfityk is skipped when it is not installed.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -117,11 +122,12 @@ void write_inputs() {
     tq += format("C %.0f\n%.2f %.1f\n", p + 1, k.pos + 0.02f, 0.8 * k.area);
     tq += format("0 %.2f %.2f\n", 1.2 * k.sig, 0.8 * k.gam);
   }
-  tq += "G\nY Y\nN Y Y\n\nR 10\n\nX\nX\n";
+  tq += "G\nY Y\nN Y Y\n\nR 50\n\nX\nX\n";
   write_file("tanquil.in", tq);
 
   // cfityk: the same model with heights and half widths for its pseudo-Voigt, the partner's
-  // centre by the same d-spacing at the second wavelength, and 10 Levenberg-Marquardt iterations.
+  // centre by the same d-spacing at the second wavelength, and its Levenberg-Marquardt fit run
+  // until it converges.
   std::string fk = "@0 < run.dat:1:2:3:\nA = 20 <= x and x <= 110\n"
                    "%bg = Quadratic(a0=~40, a1=~0.01, a2=~0)\nF = %bg\n";
   for (int p = 0; p < NPEAK; ++p) {
@@ -135,13 +141,13 @@ void write_inputs() {
     fk += "F += PseudoVoigt(height=0.5*$h" + n + ", center=360/pi*asin(" + format("%.5f", WAVE2 / WAVE1) +
           "*sin($c" + n + "*pi/360)), hwhm=$w" + n + ", shape=$s" + n + ")\n";
   }
-  fk += "fit 10\n";
+  fk += "fit\n";
   write_file("run.fit", fk);
 }
 
-// Runs the program with its standard input from a file and its output to /dev/null; false
-// unless it exits 0.
-bool run(const std::vector<std::string>& argv, const std::string& input) {
+// Runs the program with its standard input from a file and its output to /dev/null: its CPU
+// time (user and system) in seconds, or a negative value unless it exits 0.
+double run(const std::vector<std::string>& argv, const std::string& input) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, (dir() + "/" + input).c_str(), O_RDONLY, 0);
@@ -153,39 +159,75 @@ bool run(const std::vector<std::string>& argv, const std::string& input) {
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return false;
+  if (rc != 0) return -1.0;
   int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  struct rusage ru {};
+  if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  return seconds(ru.ru_utime) + seconds(ru.ru_stime);
 }
 
 void time_runs(benchmark::State& state, const std::vector<std::string>& argv, const std::string& input) {
   write_inputs();
   if (chdir(dir().c_str()) != 0) std::abort();
+  double wall = 0.0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    const bool ok = run(argv, input);
+    const double cpu = run(argv, input);
     const auto t1 = std::chrono::steady_clock::now();
-    if (!ok) {
+    if (cpu < 0.0) {
       state.SkipWithError("the run failed");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    wall += std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(cpu);
   }
+  const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["wall_ms"] = 1e3 * wall / n;
 }
 
-void BM_TanquilRun(benchmark::State& state) {
+const char* tanquil_binary() {
   const char* other = std::getenv("VORN_TANQUIL");
+  return other && *other ? other : VORN_TANQUIL_BINARY;
+}
+
+bool have_cfityk() { return system("command -v cfityk > /dev/null 2>&1") == 0; }
+
+void BM_TanquilRun(benchmark::State& state) {
   setenv("VORN_PLOT_DEVICE", "/null", 1);
-  time_runs(state, {other && *other ? other : VORN_TANQUIL_BINARY}, "tanquil.in");
+  time_runs(state, {tanquil_binary()}, "tanquil.in");
 }
 
 void BM_CfitykRun(benchmark::State& state) {
-  if (system("command -v cfityk > /dev/null 2>&1") != 0) {
+  if (!have_cfityk()) {
     state.SkipWithError("cfityk is not installed (Debian package fityk)");
     return;
   }
   time_runs(state, {"cfityk", "-I", "-n", "-q", "run.fit"}, "run.fit");
+}
+
+// Both programs in each iteration, one after the other: the time is TANQUIL's CPU time, the
+// counter ratio its sum over cfityk's.
+void BM_TanquilOverCfityk(benchmark::State& state) {
+  if (!have_cfityk()) {
+    state.SkipWithError("cfityk is not installed (Debian package fityk)");
+    return;
+  }
+  setenv("VORN_PLOT_DEVICE", "/null", 1);
+  write_inputs();
+  if (chdir(dir().c_str()) != 0) std::abort();
+  double tq = 0.0, fk = 0.0;
+  for (auto _ : state) {
+    const double a = run({tanquil_binary()}, "tanquil.in"), b = run({"cfityk", "-I", "-n", "-q", "run.fit"}, "run.fit");
+    if (a < 0.0 || b < 0.0) {
+      state.SkipWithError("a run failed");
+      break;
+    }
+    tq += a;
+    fk += b;
+    state.SetIterationTime(a);
+  }
+  if (fk > 0.0) state.counters["ratio"] = tq / fk;
 }
 
 double best(const std::vector<double>& v) {
@@ -198,6 +240,7 @@ BENCHMARK(BM_TanquilRun)->UseManualTime()->Iterations(1)->Repetitions(5)->Comput
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CfitykRun)->UseManualTime()->Iterations(1)->Repetitions(5)->ComputeStatistics("best", best)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TanquilOverCfityk)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
