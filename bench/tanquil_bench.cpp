@@ -1,8 +1,11 @@
 // TANQUIL's bank command and plot on a time-of-flight bank of 90000 points (the size of its
 // bank arrays), the plot on giza's null device, beside a plain read of the same bank; the
-// bank with and without its text table after it.
+// bank with and without its text table after it, called here and in a whole run of the program.
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +22,8 @@
 #include "lib/datafiles/rawfile.h"
 #include "lib/plot/plot.h"
 #include "programs/tanquil/tanquil.h"
+
+extern char** environ;
 
 namespace {
 
@@ -158,11 +163,44 @@ void BM_TableRow(benchmark::State& state) {
   }
 }
 
+// A whole run of the program on the bank: screen option Z (plots go to the hard copy), the
+// files, bank 1, the pattern plotted, and with range(0) = 1 the text table (O) after it. Each run is timed by the processor time it takes,
+// so that other programs running meanwhile do not count.
+void BM_ProgramRun(benchmark::State& state) {
+  write_files();
+  const bool table = state.range(0) == 1;
+  const std::string input = dir() + (table ? "/run-table.txt" : "/run-plain.txt");
+  if (std::FILE* f = std::fopen(input.c_str(), "w")) {
+    std::fputs(table ? "Z\nB\nbench.raw\nY\nY\n1\nP\n0 0\nA\n\nO\ntable.txt\nX\n" : "Z\nB\nbench.raw\nY\nY\n1\nP\n0 0\nA\n\nX\n", f);
+    std::fclose(f);
+  }
+  std::string bin = std::string(VORN_BENCH_BIN_DIR) + "/tanquil";
+  for (auto _ : state) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&fa, dir().c_str());
+    char* argv[] = {bin.data(), nullptr};
+    pid_t pid;
+    int st = 0;
+    rusage ru{};
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv, environ) != 0 || wait4(pid, &st, 0, &ru) < 0 ||
+        !WIFEXITED(st) || WEXITSTATUS(st) != 0)
+      state.SkipWithError("tanquil failed");
+    posix_spawn_file_actions_destroy(&fa);
+    state.SetIterationTime(static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                           1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec));
+  }
+}
+
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadConvertPlot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertPlot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BankAndTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableRow);
+BENCHMARK(BM_ProgramRun)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
