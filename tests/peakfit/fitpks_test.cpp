@@ -2,7 +2,9 @@
 // noise-free patterns built from the instrument peak shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -383,6 +385,54 @@ struct Synthetic {
 // CTest shows the parameter beside the test's name: the case's name, not its bytes.
 void PrintTo(const Synthetic& c, std::ostream* os) { *os << c.name; }
 
+// The list file's Y(calc) is the curve of its printed parameters: the weighted sum of squares
+// of its observed and calculated columns is the one that an independent writing of the
+// pseudo-Voigt (lsq_check.py) gives at the printed background and peaks.
+void expect_listed_curve(const std::string& list, const std::vector<std::vector<double>>& values) {
+  const std::string python = "/usr/bin/python3";
+  if (!test::exists(python) || test::run(python, {"-c", "import numpy, scipy.optimize"}, "").status != 0) {
+    std::cout << "not checked: no scipy for /usr/bin/python3 (Debian's python3-scipy)\n";
+    return;
+  }
+  const std::vector<std::string> lines = test::lines(list);
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].find("Y(calc)") == std::string::npos) ++at;
+  std::string points;
+  double wd2 = 0.0, wy2 = 0.0;
+  int n = 0;
+  for (std::size_t i = at + 1; i < lines.size(); ++i) {
+    std::istringstream in(lines[i]);
+    double x = 0, code = 0, yo = 0, yc = 0, w = 0;
+    if (!(in >> x >> code >> yo >> yc >> w)) continue;
+    wd2 += w * (yo - yc) * (yo - yc);
+    wy2 += w * yo * yo;
+    points += lines[i].substr(0, 15) + " " + std::to_string(yo) + " " + std::to_string(w) + "\n";
+    ++n;
+  }
+  ASSERT_GT(n, 0) << list;
+  const auto bkg = numbers_after(list, " Coeff. ");
+  ASSERT_EQ(bkg.size(), 1u) << list;
+  std::string text =
+      "points " + std::to_string(n) + "\n" + points + "background " + std::to_string(bkg[0].size()) + " Y\n";
+  for (double b : bkg[0]) text += std::to_string(b) + "\n";
+  text += "peaks " + std::to_string(values.size()) + "\n";
+  for (const auto& v : values) {
+    ASSERT_EQ(v.size(), 5u);
+    for (double d : v) text += std::to_string(d) + " ";
+    text += "NYNNN\n";
+  }
+  test::TempDir tmp;
+  test::write_file(tmp.file("fit.txt"), text);
+  const test::RunResult run =
+      test::run(python, {std::string(VORN_TEST_SOURCE_DIR) + "/tests/peakfit/lsq_check.py", tmp.file("fit.txt")}, "");
+  ASSERT_EQ(run.status, 0) << run.err;
+  double start = -1.0;
+  for (const std::string& l : test::lines(run.out))
+    if (l.rfind("start ", 0) == 0) start = std::stod(l.substr(6));
+  // Within the rounding of the printed numbers; a fit to noiseless data has next to no residual.
+  EXPECT_NEAR(start, wd2, std::max(1e-3 * wd2, 1e-7 * wy2)) << list;
+}
+
 class SyntheticFit : public PeakFit, public ::testing::WithParamInterface<Synthetic> {};
 
 TEST_P(SyntheticFit, ConvergesFromOffStartValues) {
@@ -411,7 +461,9 @@ TEST_P(SyntheticFit, ConvergesFromOffStartValues) {
     }
   }
   for (const char* flags : c.refine) script += std::string("G\n") + flags + "R 20\n";
-  script += "O\nN\n" + dir.file("fit.lst") + "\nX\n";
+  // The constant-wavelength pseudo-Voigt appends the profile, whose curve is checked below.
+  const bool pv = !tof && c.ptype == 2;
+  script += std::string("O\n") + (pv ? "Y" : "N") + "\n" + dir.file("fit.lst") + "\nX\n";
   run(script);
   const std::string s = screen();
   EXPECT_NE(s.find(" Parameters updated"), std::string::npos) << s;
@@ -435,6 +487,7 @@ TEST_P(SyntheticFit, ConvergesFromOffStartValues) {
   }
   EXPECT_EQ(numbers_after(list, " I ").size(), 2u);
   EXPECT_NEAR(numbers_after(list, " I ")[1][0], c.truth[1][1], 1e-3);
+  if (pv) expect_listed_curve(list, values);
 }
 
 INSTANTIATE_TEST_SUITE_P(
