@@ -1,15 +1,18 @@
 // The cycles of a bounded least-squares fit. A cycle solves the normal equations of the
 // variables not held at a bound; when that solution would lower the weighted residual by less
-// than (a twentieth of an esd)^2 of CHISQ the fit has converged. Otherwise the damped shifts
-// are tried first (a variable they would take past its bound halves its distance to it, the
-// others solved for that); when
-// the model refuses their point, also the same with the variables it names kept; while a try
-// raises the residual or is refused, Marquardt's (the lower of the two taken): lambda on the scaled diagonal, raised after a failed
-// try and lowered after a step taken, a crossed bound halved towards with the others solved for
-// it. A try that crosses a bound a variable may be held at, and lowers the residual, is also
-// made with the variable on the bound, and the lower kept: so a width goes onto its bound where
-// the data want it below. A held variable is freed when the gradient points
-// inward, or when at the minimum a short fit from a trial point off its bound ends lower.
+// than (a twentieth of an esd)^2 of CHISQ the fit has converged, and the undamped shifts put it
+// on the minimum. Otherwise the damped shifts are tried first (a variable they would take past
+// its bound halves its distance to it, the others solved for that), taken when they do roughly
+// what the linear model says. When the model refuses their point, the same shifts are also
+// tried with the variables it names kept. Then Marquardt's steps: lambda on the scaled
+// diagonal, raised after a failed try and lowered by how well the fall was foreseen, a crossed
+// bound halved towards with the others solved for it; the lower of that and the kept try is
+// taken. A try that crosses a bound a variable may be held at, and lowers the residual, is
+// also made with the variable on the bound and the lower kept, so a width goes onto its bound
+// where the data want it below. A held variable is freed when the gradient points inward, or,
+// at the minimum, when a short fit from trial points off its bound ends lower. Far from the
+// fit (a lead variable to be shifted by ten times its size) the lead variables are also tried
+// alone.
 #include "programs/tanquil/fit/lsq_solver.h"
 
 #include <algorithm>
@@ -337,8 +340,8 @@ std::vector<double> LsqSolver::bounded(const Point& from, const LsqNormal& inv, 
 // A try from the point: the bounded point as above into out, and when it cut a variable that
 // may be held and lowered the residual, also the point with such variables landed on their
 // bound, the lower of the two kept: far from the minimum, where a step only overshoots, a
-// width that lands on its bound can take a peak's every derivative with it. The model's code
-// of the point kept.
+// variable that lands on its bound can take other variables' derivatives with it. The model's
+// code of the point kept.
 int LsqSolver::try_step(const Point& from, const LsqNormal& inv, const std::vector<char>& held, double f,
                         bool resolve, const std::vector<int>& fixed, Point& out) {
   bool crossed = false;
@@ -518,9 +521,9 @@ LsqCycle LsqSolver::cycle() {
     at_minimum(LsqEnd::converged);
     return r;
   }
-  // Far from the fit (a lead variable shifted by more than LEAD times its size, as an intensity
-  // of 1 is) the lead variables are also tried alone: the others' shifts, whose derivatives
-  // scale with them, may be wild.
+  // Far from the fit (a lead variable shifted by more than LEAD times its distance from its
+  // bound) the lead variables are also tried alone: the others' shifts, whose derivatives scale
+  // with them, may be wild.
   bool far = false;
   for (std::size_t v = 0; v < s_.lead.size() && v < nv_; ++v)
     if (s_.lead[v] && !held[v] && std::isfinite(s_.lower[v]) &&
