@@ -2,7 +2,6 @@
 // the tree with Fortran's rules of format control (repeats, groups, reversion, '/').
 #include "layout.h"
 
-#include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -349,7 +348,20 @@ std::string round_fixed_printf(double a, int d) {
 __extension__ typedef unsigned __int128 u128;
 
 constexpr int MAXPOW = 38;  // 10^38 < 2^127
-constexpr int TENS = 330;   // the decimal exponents of doubles lie within +-TENS
+
+// Powers of ten as doubles, near enough to pick a decimal exponent that is then checked.
+constexpr int TENS = 300;
+struct NearTens {
+  double v[2 * TENS + 1];
+  constexpr NearTens() : v() {
+    v[TENS] = 1;
+    for (int i = 1; i <= TENS; ++i) {
+      v[TENS + i] = v[TENS + i - 1] * 10;
+      v[TENS - i] = v[TENS - i + 1] / 10;
+    }
+  }
+};
+constexpr NearTens NEAR_TENS;
 
 struct Pow10 {
   u128 v[MAXPOW + 1];
@@ -393,10 +405,17 @@ Binary binary_of(double a) {
 
 // q = a / 10^p truncated, and whether the rest is at least half of 10^p; false when the
 // numbers do not fit.
-bool scaled(const Binary& b, int p, u128& q, bool& up) {
+inline bool scaled(const Binary& b, int p, u128& q, bool& up) {
   if (p > MAXPOW || -p > MAXPOW) return false;
   const int k = p < 0 ? -p : 0, pp = p > 0 ? p : 0;
   const int ea = b.e > 0 ? b.e : 0, s = b.e < 0 ? -b.e : 0;
+  if (pp == 0 && ea == 0 && s < 64 && b.bits + POW10.bits[k] <= 64) {
+    // Most numbers fit 64 bits (a float has 24), so the quotient is a shift of a product.
+    const std::uint64_t A = b.m * static_cast<std::uint64_t>(POW10.v[k]);
+    q = A >> s;
+    up = s > 0 && ((A >> (s - 1)) & 1) != 0;
+    return true;
+  }
   if (b.bits + ea + POW10.bits[k] > 126 || s + POW10.bits[pp] > 126) return false;
   const u128 A = (static_cast<u128>(b.m) << ea) * POW10.v[k];
   if (pp == 0) {
@@ -420,6 +439,16 @@ void put_digits(u128 q, char* D, int n) {
         "8081828384858687888990919293949596979899";
     std::uint64_t x = static_cast<std::uint64_t>(q);
     int i = n;
+    // Four digits a step: one long division each, the pairs from small numbers.
+    for (; i >= 4; i -= 4, x /= 10000) {
+      const unsigned four = static_cast<unsigned>(x % 10000);
+      const char* hi = PAIRS + 2 * (four / 100);
+      const char* lo = PAIRS + 2 * (four % 100);
+      D[i - 4] = hi[0];
+      D[i - 3] = hi[1];
+      D[i - 2] = lo[0];
+      D[i - 1] = lo[1];
+    }
     for (; i >= 2; i -= 2, x /= 100) {
       const char* p = PAIRS + 2 * (x % 100);
       D[i - 2] = p[0];
@@ -437,13 +466,8 @@ bool quick_sig(double a, int n, char* D, int& X) {
   const Binary b = binary_of(a);
   // 2^(E-1) <= a < 2^E: the decimal exponent is this or one more; a table of powers of ten
   // (near enough: the digit count below settles it) mostly picks the right one first.
-  X = static_cast<int>(std::floor((b.E - 1) * 0.30102999566398119521)) + 1;
-  static const auto tens = [] {
-    std::array<double, 2 * TENS + 1> t{};
-    for (int i = -TENS; i <= TENS; ++i) t[static_cast<std::size_t>(i + TENS)] = std::pow(10.0, i);
-    return t;
-  }();
-  if (X >= -TENS && X <= TENS && a >= tens[static_cast<std::size_t>(X + TENS)]) ++X;
+  X = (((b.E - 1) * 78913) >> 18) + 1;  // 78913 / 2^18 is log10(2) to six places
+  if (X >= -TENS && X <= TENS && a >= NEAR_TENS.v[static_cast<std::size_t>(X + TENS)]) ++X;
   for (int tries = 0; tries < 3; ++tries) {
     u128 q;
     bool up;
