@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +63,9 @@ void write_experiment(const std::string& path, int phtype) {
 // A coordinate of atom i, spread over the cell.
 float coord(int i, int axis) { return static_cast<float>((i * (7 + 4 * axis)) % 997) / 997.0f; }
 
-bool spawn_in(const std::string& dir, std::vector<std::string> args, const std::string& input) {
+// Runs a program in DIR with standard input from a file; false when it fails. CPU gets the
+// processor time it took, so that other programs running meanwhile do not count.
+bool spawn_in(const std::string& dir, std::vector<std::string> args, const std::string& input, double& cpu) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
@@ -75,11 +78,15 @@ bool spawn_in(const std::string& dir, std::vector<std::string> args, const std::
   int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   int st = 0;
-  if (rc != 0 || waitpid(pid, &st, 0) < 0) return false;
+  rusage ru{};
+  if (rc != 0 || wait4(pid, &st, 0, &ru) < 0) return false;
+  cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+        1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
   return WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
 
-// Command A adding range(0) atoms to a standard (range(1) = 1) or macromolecular (4) phase.
+// Command A adding range(0) atoms to a standard (range(1) = 1) or macromolecular (4) phase,
+// timed by the run's processor time.
 void BM_CommandA(benchmark::State& state) {
   const int natom = static_cast<int>(state.range(0));
   const int phtype = static_cast<int>(state.range(1));
@@ -99,7 +106,9 @@ void BM_CommandA(benchmark::State& state) {
       if (e.path().filename() != "answers") std::filesystem::remove(e.path());
     write_experiment(s.file("BENCH.EXP"), phtype);
     state.ResumeTiming();
-    if (!spawn_in(s.dir, {bin, "BENCH"}, s.file("answers"))) state.SkipWithError("dovralt failed");
+    double cpu = 0;
+    if (!spawn_in(s.dir, {bin, "BENCH"}, s.file("answers"), cpu)) state.SkipWithError("dovralt failed");
+    state.SetIterationTime(cpu);
   }
   state.SetItemsProcessed(state.iterations() * natom);
 }
@@ -109,6 +118,7 @@ BENCHMARK(BM_CommandA)
     ->Args({200, 4})
     ->Args({800, 4})
     ->Args({3200, 4})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
