@@ -152,6 +152,7 @@ void LsqSink::end_block() {
 
 void LsqSink::add(float value) {
   const std::size_t i = static_cast<std::size_t>(next_++);
+  if (i >= values_->size()) return;  // more points than the fit has: the evaluation fails
   (*values_)[i] = value;
   const float R = y_[i] - value;
   const double w = w_[i], r = R;
