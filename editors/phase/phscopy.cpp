@@ -1,10 +1,13 @@
 // Command R of the phase menu: a phase copied record by record from another experiment file.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/expfile/defaults.h"
 #include "editors/phase/atomtypes.h"
 #include "editors/phase/phsmnu_internal.h"
 #include "lib/base/layout.h"
+#include "lib/base/os.h"
 #include "lib/base/text.h"
 #include "lib/base/units.h"
 #include "lib/dialog/dialog.h"
@@ -14,16 +17,28 @@ namespace vorn::phase_menu {
 namespace {
 
 // The other file holds an index slot while it is open; only CLOSEISAM gives the slot back.
+// When it is this run's own file, the records are read where the run keeps them (its changes
+// so far are not on disk until the run ends).
 class SourceFile {
  public:
-  explicit SourceFile(int unit) : unit_(unit) {}
-  ~SourceFile() { CLOSEISAM(unit_, "KEEP"); }
+  SourceFile(int unit, int iexp) : unit_(unit) {
+    OsFileInfo a, b;
+    if (unit_file_info(unit, a) && unit_file_info(iexp, b) && a.same_file(b)) {
+      CLOSEISAM(unit_, "KEEP");
+      unit_ = iexp;
+      own_ = true;
+    }
+  }
+  ~SourceFile() {
+    if (!own_) CLOSEISAM(unit_, "KEEP");
+  }
   SourceFile(const SourceFile&) = delete;
   SourceFile& operator=(const SourceFile&) = delete;
   int unit() const { return unit_; }
 
  private:
   int unit_;
+  bool own_ = false;
 };
 
 // The file name, or false when the user gives up.
@@ -115,7 +130,7 @@ void copy_phase(int iexp, Array1<int>& phtype, int& nph) {
     say(" ERROR - Experiment file not found or not readable");
     return;
   }
-  SourceFile src(unit);
+  SourceFile src(unit, iexp);
   std::string title;
   if (read_exact(src.unit(), "      DESCR ", title) != 0) {
     say(" ERROR - Experiment file not found or not readable");
@@ -147,14 +162,17 @@ void copy_phase(int iexp, Array1<int>& phtype, int& nph) {
   say(" " + name);
   say(" Copied records:");
 
+  // Read whole before writing: the source may be the file being written.
   const std::string from = PHSKEY(m), to = PHSKEY(n);
+  std::vector<std::pair<std::string, std::string>> records;
   std::string key;
   for (int rc = find_prefix(src.unit(), from, key, value); rc == 0 && key.compare(0, 6, from) == 0;
-       rc = read_next(src.unit(), key, value)) {
-    const std::string field = cols(key, 7, 12);
-    adjust_value(iexp, field, types[m], value);
-    WRITEXP(iexp, to + field, value);
-    say(to + field + value);
+       rc = read_next(src.unit(), key, value))
+    records.emplace_back(cols(key, 7, 12), value);
+  for (auto& [field, record] : records) {
+    adjust_value(iexp, field, types[m], record);
+    WRITEXP(iexp, to + field, record);
+    say(to + field + record);
   }
 
   phtype[n] = types[m];

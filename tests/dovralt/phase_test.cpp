@@ -208,6 +208,16 @@ TEST_F(NinePhases, ControlCharactersOfACopiedPhaseAreStoredAsBlanks) {
   EXPECT_FALSE(has(out.out, "\x1b")) << out.out;
 }
 
+// The run's own file is copied from as the run holds it: a name edited earlier in the run is
+// copied, though the file on disk is written only when the run ends.
+TEST_F(NinePhases, APhaseCopiedFromTheRunsOwnFileHasItsEditsSoFar) {
+  auto recs = run("E 3\nSpinel\n/\n/\nD 9\nR\nABC.EXP\n3\nO\nX\n");
+  EXPECT_TRUE(has(out.out, " Phase name of copied phase:\n Spinel")) << out.out;
+  EXPECT_EQ(test::keyed_value(recs, "CRS9    PNAM"), "  Spinel");
+  EXPECT_EQ(test::keyed_value(recs, "CRS3    PNAM"), "  Spinel");
+  EXPECT_EQ(test::keyed_value(recs, "CRS9   NATOM"), test::keyed_value(recs, "CRS3   NATOM"));
+}
+
 TEST_F(NinePhases, AnExperimentAnotherRunChangesIsNotCopiedFrom) {
   OsLock other;
   ASSERT_EQ(os_lock(d.file("SRC.LCK"), true, other), 0);
