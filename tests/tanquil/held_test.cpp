@@ -96,7 +96,7 @@ TEST(TanquilHeld, PeakListNeverGoesIntoTheHardCopy) {
   }
 }
 
-// A table that cannot be opened says why, and the name is asked again.
+// A table or a peak list that cannot be opened says why, and the name is asked again.
 TEST(TanquilHeld, TextTableThatCannotBeOpenedSaysWhy) {
   test::TempDir dir;
   test::write_kinds(dir);
@@ -106,6 +106,13 @@ TEST(TanquilHeld, TextTableThatCannotBeOpenedSaysWhy) {
                              NAME_Q))
       << r.out;
   EXPECT_TRUE(test::exists(dir.file("ok.txt")));
+
+  r = test::run_tanquil(dir, "tof.raw", "1\nR\nI 1.005\nO\nN\nnone/p.lst\nok.lst\nX\nX\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has(r.out, " Enter output file name > Unable to open file none/p.lst: No such file or directory\n"
+                         " Enter output file name >"))
+      << r.out;
+  EXPECT_TRUE(has(test::read_file(dir.file("ok.lst")), "Peak fit results"));
 }
 
 // The hard copy under its own name would replace a file the run reads: it goes under another

@@ -466,7 +466,9 @@ int open_list_file(const Bank& b) {
                             : unit_open(unit, name, FileStatus::Old, Access::Append);
     }
     if (rc == IO_OK) return unit;
-    say(" Unable to open file " + name);
+    std::string failed;
+    int err = 0;
+    say(" Unable to open file " + name + (unit_last_failure(unit, failed, err) ? ": " + os_reason(err) : ""));
   }
 }
 
