@@ -439,6 +439,17 @@ void put_digits(u128 q, char* D, int n) {
         "8081828384858687888990919293949596979899";
     std::uint64_t x = static_cast<std::uint64_t>(q);
     int i = n;
+    if (x <= UINT32_MAX) {
+      // Up to ten digits: 32-bit divisions, which are quicker.
+      std::uint32_t y = static_cast<std::uint32_t>(x);
+      for (; i >= 2; i -= 2, y /= 100) {
+        const char* p = PAIRS + 2 * (y % 100);
+        D[i - 2] = p[0];
+        D[i - 1] = p[1];
+      }
+      if (i == 1) D[0] = static_cast<char>('0' + y % 10);
+      return;
+    }
     // Four digits a step: one long division each, the pairs from small numbers.
     for (; i >= 4; i -= 4, x /= 10000) {
       const unsigned four = static_cast<unsigned>(x % 10000);
@@ -579,7 +590,7 @@ char* copy(char* p, std::string_view t) {
 }
 
 void fmt_E(std::string& out, double v, int w, int d, int e, int k, char letter) {
-  if (special(v, w, out)) return;
+  if (!std::isfinite(v) && special(v, w, out)) return;
   if (k <= -d || k >= d + 2) return stars(out, w);
   const int nsig = k <= 0 ? d + k : d + 1;
   const bool neg = std::signbit(v) && v != 0;
@@ -613,8 +624,8 @@ void fmt_E(std::string& out, double v, int w, int d, int e, int k, char letter) 
   const std::size_t len = (neg ? 1 : 0) + mant + es;
   const bool lead0 = k <= 0 && static_cast<int>(len) <= w;
   const std::size_t used = k <= 0 && !lead0 ? len - 1 : len;
-  if (!pad(out, used, w)) return;
-  out.resize(static_cast<std::size_t>(w));
+  if (static_cast<int>(used) > w) return stars(out, w);
+  out.assign(static_cast<std::size_t>(w), ' ');
   char* p = out.data() + (static_cast<std::size_t>(w) - used);
   if (neg) *p++ = '-';
   if (k <= 0) {
