@@ -13,7 +13,8 @@
 //  - Output ends before the first data item that has no value; a layout used up with
 //    values left starts a new record at the last top-level group (or the whole layout).
 //  - kP scales every later E, D and G (exponent form) item and F items, as Fortran does;
-//    G in its fixed form ignores it. On input kP divides a number written without exponent.
+//    G in its fixed form ignores it; an F value that the scale makes overflow is asterisks.
+//    On input kP divides a number written without exponent.
 //  - Input: blanks in a numeric field are ignored, an all-blank field is 0, a field past the
 //    end of the record reads as blanks, a field without a point gets the implied decimals
 //    of its Fw.d, Ew.d or Gw.d; a written point or exponent overrides them.
