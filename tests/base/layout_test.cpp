@@ -234,6 +234,7 @@ TEST(LayoutWrite, OverflowIsReported) {
       {"(A,F5.0)", L("**", 9999.0f), true, "**9999."},  // asterisks of a text are that text
       {"(4E15.6)", L(3.0e38f), true, "   0.300000E+39"},
       {"(E7.2)", L(-1.0), false, "*******"},
+      {"(2PF12.4)", L(1.0e307), false, "************"},  // the scale makes it overflow
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layout);
