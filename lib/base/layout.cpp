@@ -773,11 +773,13 @@ void run_layout(const Layout& lay, Io& io) {
 }
 
 struct Writer {
-  explicit Writer(std::span<const OutVal> it) : items(it) { cur.reserve(RECORD); }
+  // The records go into RECS from its first string on; strings already there lend their room.
+  Writer(std::span<const OutVal> it, std::vector<std::string>& out) : items(it), recs(out) { room(); }
   static constexpr std::size_t RECORD = 96;  // room for a record or a line, most of the time
   std::span<const OutVal> items;
   std::size_t next = 0;
-  std::vector<std::string> recs;
+  std::vector<std::string>& recs;
+  std::size_t nrec = 0;  // records written into recs
   std::string cur;
   std::string& field = scratch();  // kept from write to write: its room is reused
   std::size_t pos = 0;
@@ -805,10 +807,14 @@ struct Writer {
     emit(field);
   }
   void lit(const std::string& t) { emit(t); }
-  void next_record() {
-    recs.push_back(std::move(cur));
+  void room() {
     cur.clear();
-    cur.reserve(RECORD);
+    if (cur.capacity() < RECORD) cur.reserve(RECORD);
+  }
+  void next_record() {
+    if (nrec == recs.size()) recs.emplace_back();
+    recs[nrec++].swap(cur);  // cur takes that string's room
+    room();
     pos = 0;
   }
 };
@@ -968,13 +974,20 @@ struct Reader {
 
 }  // namespace
 
-std::vector<std::string> layout_records(std::string_view layout, const OutList& out, bool& overflow) {
+std::size_t layout_records_into(std::string_view layout, const OutList& out, std::vector<std::string>& recs,
+                                bool& overflow) {
   const Layout& lay = checked(layout);
-  Writer wr(out.items());
+  Writer wr(out.items(), recs);
   run_layout(lay, wr);
-  wr.recs.push_back(std::move(wr.cur));
+  wr.next_record();
   overflow = wr.overflow;
-  return wr.recs;
+  return wr.nrec;
+}
+
+std::vector<std::string> layout_records(std::string_view layout, const OutList& out, bool& overflow) {
+  std::vector<std::string> recs;
+  recs.resize(layout_records_into(layout, out, recs, overflow));
+  return recs;
 }
 
 std::vector<std::string> layout_records(std::string_view layout, const OutList& out) {

@@ -128,6 +128,10 @@ std::vector<std::string> layout_records(std::string_view layout, const OutList& 
 // The same; OVERFLOW tells whether a value did not fit its field: a number written as
 // asterisks (too wide, or not of the field's kind), or one that is not finite.
 std::vector<std::string> layout_records(std::string_view layout, const OutList& out, bool& overflow);
+// The same into RECS, whose strings are reused from call to call (a loop that writes many
+// records allocates nothing once they have grown); returns how many of them it wrote.
+std::size_t layout_records_into(std::string_view layout, const OutList& out, std::vector<std::string>& recs,
+                                bool& overflow);
 // The records joined by '\n' (one record: just that line), with OVERFLOW as above.
 std::string layout_joined(std::string_view layout, const OutList& out, bool& overflow);
 

@@ -18,6 +18,9 @@
 namespace vorn {
 namespace {
 
+// The buffer of a sequential file: stdio's own would make a 5 MB table some thousand writes.
+constexpr std::size_t SEQ_BUFFER = std::size_t{1} << 16;
+
 struct Unit {
   std::string name;
   Access access = Access::Sequential;
@@ -250,6 +253,7 @@ int open_unit(int unit, const std::string& name, FileStatus status, Access acces
       ::close(fd);
       return IO_ERR;
     }
+    std::setvbuf(u.fp, nullptr, _IOFBF, SEQ_BUFFER);  // a table of many lines in few writes
     u.cut = access == Access::Append;
   }
   return put_unit(unit, u, u.fd >= 0 ? u.fd : fileno(u.fp), input);
@@ -654,6 +658,23 @@ int write_text(int unit, std::string_view text, bool newline) {
 }  // namespace
 
 int unit_write_line(int unit, std::string_view line) { return write_text(unit, line, true); }
+
+int unit_write_list(int unit, std::string_view layout, const OutList& out) {
+  // The records' room is kept from write to write; a write made while one is under way (a
+  // failure's message) gets its own.
+  static std::vector<std::string> kept;
+  static bool busy = false;
+  std::vector<std::string> own;
+  std::vector<std::string>& recs = busy ? own : kept;
+  const bool outer = !busy;
+  busy = true;
+  bool overflow = false;
+  const std::size_t n = layout_records_into(layout, out, recs, overflow);
+  int rc = IO_OK;
+  for (std::size_t i = 0; i < n && rc == IO_OK; ++i) rc = unit_write_line(unit, recs[i]);
+  if (outer) busy = false;
+  return rc;
+}
 int unit_write_text(int unit, std::string_view text) { return write_text(unit, text, false); }
 
 int unit_rewind(int unit) {

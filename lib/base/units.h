@@ -136,16 +136,12 @@ int unit_sync(int unit);
 void unit_flush_stdout();
 
 // Write the records of a layout, one line each.
+int unit_write_list(int unit, std::string_view layout, const OutList& out);
 template <class... A>
 int unit_write(int unit, std::string_view layout, const A&... a) {
   OutList out;
   (out.add(a), ...);
-  int rc = IO_OK;
-  for (const std::string& r : layout_records(layout, out)) {
-    rc = unit_write_line(unit, r);
-    if (rc != IO_OK) break;
-  }
-  return rc;
+  return unit_write_list(unit, layout, out);
 }
 
 // Read items by a layout from sequential lines of a unit ('/' reads the next line).

@@ -75,6 +75,33 @@ int count_of(int n, std::initializer_list<std::size_t> sizes) {
   return static_cast<int>(std::clamp<long long>(n, 0, static_cast<long long>(std::min(sizes))));
 }
 
+// Rows of a table written through one layout a block at a time, which costs the layout's set-up
+// once a block instead of once a row; a failed write stays on the unit until its close.
+class Rows {
+ public:
+  Rows(int unit, std::string_view layout) : unit_(unit), layout_(layout) {}
+  ~Rows() { flush(); }
+  Rows(const Rows&) = delete;
+  Rows& operator=(const Rows&) = delete;
+  template <class... A>
+  void add(const A&... a) {
+    (values_.add(a), ...);
+    if (++rows_ == BLOCK) flush();
+  }
+
+ private:
+  static constexpr int BLOCK = 256;
+  void flush() {
+    if (rows_ > 0) unit_write_list(unit_, layout_, values_);
+    values_ = OutList();
+    rows_ = 0;
+  }
+  int unit_;
+  std::string_view layout_;
+  OutList values_;
+  int rows_ = 0;
+};
+
 }  // namespace
 
 float CALCINCS(int ITYP, float T, const SpectrumCoefs& A) {
@@ -221,6 +248,8 @@ void WRPATTXT(std::string_view HTYPE, std::string_view WHAT, int N, std::span<co
       unit_write(6, "(A,I6,A)", " The last", n - placed, " points lie beyond the time map and are not written");
       n = placed;
     }
+    // Rows go to the layout many at a time: it starts a record again for each row's values.
+    Rows rows(unit, "(3E16.8,I12)");
     for (int i = 1; i <= n - 1; ++i) {
       const float dt = (X[at(i + 1)] - X[at(i)]) * 1000.0f;
       const float w = WINC[at(i)];
@@ -228,12 +257,13 @@ void WRPATTXT(std::string_view HTYPE, std::string_view WHAT, int N, std::span<co
       // Too wide for I12 (or no number): the field shows asterisks.
       const float ns = 1000.0f * dt;
       const long long width = std::isfinite(ns) && std::fabs(ns) < 1.0e12f ? std::llround(ns) : 1000000000000LL;
-      unit_write(unit, "(3E16.8,I12)", X[at(i)], Y[at(i)] * dt, dt / w, width);
+      rows.add(X[at(i)], Y[at(i)] * dt, dt / w, width);
     }
   } else {
     // Energy-dispersive data get the same two columns, in keV.
     unit_write(unit, "(2A16)", kind == 'E' ? "ENERGY,keV   " : "2-THETA,deg   ", "YO,counts   ");
-    for (int i = 1; i <= n; ++i) unit_write(unit, "(2E16.8)", X[at(i)], Y[at(i)]);
+    Rows rows(unit, "(2E16.8)");
+    for (int i = 1; i <= n; ++i) rows.add(X[at(i)], Y[at(i)]);
   }
   // A write that failed anywhere in the table is reported here.
   if (int rc = unit_close(unit); rc != IO_OK) STPIOERR(rc, unit);

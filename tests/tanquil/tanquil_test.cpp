@@ -128,7 +128,17 @@ TEST(Tanquil, BundledDemoLeavesPlotAndTable) {
   test::RunResult r = test::run(test::bin("tanquil"), {}, demo.substr(demo.find('\n') + 1), dir.path());
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, STOPPED);
-  EXPECT_EQ(test::lines(test::read_file(dir.file("silicon.txt"))).size(), 2002u);
+  const auto table = test::lines(test::read_file(dir.file("silicon.txt")));
+  EXPECT_EQ(table.size(), 2002u);
+  // Every point once, in order, whole (the table is written in blocks of rows).
+  double last = 0;
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    double x = 0, y = 0;
+    ASSERT_EQ(table[i].size(), 32u) << table[i];
+    ASSERT_EQ(std::sscanf(table[i].c_str(), "%16lf%16lf", &x, &y), 2) << table[i];
+    if (i > 1) ASSERT_NEAR(x - last, 0.02, 1e-4) << table[i];
+    last = x;
+  }
   EXPECT_EQ(test::lines(test::read_file(dir.file("TANQUIL.PS"))).back(), "%%Trailer");
   // The second fit converges by its fifth cycle, says so, adds no halving lines, and the
   // answers are those of the converged fit.
