@@ -159,7 +159,7 @@ TEST_F(Hstmnu, SpectrumFileNameIsTakenAsTyped) {
        "Default incident spectrum file name is:\n " + spectrum},
       {"a pipe", pipe + "\n", "    3    0.0000  180.0000       1", "  NOFILE",
        " *** ERROR - File " + pipe + " is a pipe (FIFO), not a regular file ***"},
-      {"a control character, then the name", "SPEC\x1bTRUM\n" + spectrum + "\n", taken, "  " + spectrum,
+      {"a control character, then the name", "INCI\x1bTRUM\n" + spectrum + "\n", taken, "  " + spectrum,
        " *** A file name cannot hold a control character (tab, escape and the like) - try again ***\n"
        " Enter incident spectrum file name (/ for default) >"},
       {"a name longer than the record, then the name", longer + "\n" + spectrum + "\n", taken, "  " + spectrum,

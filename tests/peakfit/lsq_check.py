@@ -72,15 +72,14 @@ def peak_profile(dx, asy, sig, gam):
     return pseudo_voigt(shifted, g, eta) @ SHIFT_W
 
 
+def tokens(path):
+    """The file's blank-separated tokens, one at each call of the function returned."""
+    it = iter(open(path).read().split())
+    return lambda: next(it)
+
+
 def read_problem(path):
-    tok = open(path).read().split()
-    pos = 0
-
-    def take():
-        nonlocal pos
-        pos += 1
-        return tok[pos - 1]
-
+    take = tokens(path)
     assert take() == "points"
     n = int(take())
     pts = np.array([[float(take()) for _ in range(3)] for _ in range(n)])

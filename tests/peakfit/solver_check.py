@@ -20,6 +20,8 @@ import sys
 import numpy as np
 from scipy.optimize import least_squares
 
+from lsq_check import tokens
+
 
 def model(name, v, t):
     if name == "line":
@@ -41,14 +43,7 @@ def model(name, v, t):
 
 
 def main():
-    tok = open(sys.argv[1]).read().split()
-    pos = 0
-
-    def take():
-        nonlocal pos
-        pos += 1
-        return tok[pos - 1]
-
+    take = tokens(sys.argv[1])
     assert take() == "model"
     name = take()
     assert take() == "points"
