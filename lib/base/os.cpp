@@ -471,6 +471,16 @@ int os_create_unnamed(const std::string& dir, int mode) {
   return fd >= 0 ? fd : -errno;
 }
 
+int os_create_scratch(const std::string& dir) {
+  int fd = os_create_unnamed(dir, 0600);
+  if (fd >= 0 || !no_unnamed_files(-fd)) return fd;
+  std::string name = dir + "vornXXXXXX";
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -errno;
+  ::unlink(name.c_str());
+  return fd;
+}
+
 int os_name_file(int fd, const std::string& path) {
   // Through the descriptor's link in /proc: naming the descriptor itself may need privilege.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);

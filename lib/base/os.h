@@ -143,6 +143,10 @@ const char* os_type_words(OsFileType type);
 // process ends before os_name_file names it. Returns its descriptor, or -errno (-EOPNOTSUPP,
 // -EISDIR or -EINVAL where the file system has no such files).
 int os_create_unnamed(const std::string& dir, int mode = 0644);
+// A scratch file in dir, open for reading and writing, mode 0600, that no other run or user can
+// reach and nothing of which outlives the process: unnamed, or where the file system cannot make
+// such files, under a random name removed at once. Returns its descriptor, or -errno.
+int os_create_scratch(const std::string& dir);
 // Gives the open file fd (one of os_create_unnamed, or one with names, as a hard link) the name
 // path; never replaces (EEXIST). Returns 0 or errno.
 int os_name_file(int fd, const std::string& path);

@@ -175,15 +175,8 @@ int open_unit(int unit, const std::string& name, FileStatus status, Access acces
     // Nameless from the start: no end of the program, an interrupt or a kill included, leaves
     // it behind, and no other run or user can reach it.
     const std::string dir = os_scratch_dir();
-    int fd = os_create_unnamed(dir, 0600);
-    int err = fd < 0 ? -fd : 0;
-    if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
-      std::string tmpl = dir + "vornXXXXXX";
-      fd = mkstemp(tmpl.data());
-      err = fd < 0 ? errno : 0;
-      if (fd >= 0) ::unlink(tmpl.c_str());
-    }
-    if (fd < 0) return failed(unit, dir, err);
+    const int fd = os_create_scratch(dir);
+    if (fd < 0) return failed(unit, dir, -fd);
     path = dir + "(scratch file)";
     u.scratch = true;
     if (access == Access::Direct) {

@@ -20,20 +20,6 @@ namespace {
 
 void say(std::string_view line) { unit_write_line(6, line); }
 
-// A new scratch unit in DIR that never has a name, so nothing of it outlives the run; where the
-// file system cannot make such files, its name goes as soon as it is made.
-int open_scratch(int unit, const std::string& dir) {
-  if (unit_create_unnamed(unit, dir + "scratch", KEYED_RECL) == IO_OK) return IO_OK;
-  std::string name;
-  int err = 0;
-  unit_last_failure(unit, name, err);
-  if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL) return IO_ERR;
-  name = dir + "vorn";
-  if (unit_create_unique(unit, name, KEYED_RECL) != IO_OK) return IO_ERR;
-  os_remove(name);
-  return IO_OK;
-}
-
 // The scratch file failed, not the file copied: say which, where, and why.
 int scratch_failed(int scratch, const std::string& source, const std::string& dir, std::string_view what) {
   std::string name;
@@ -47,7 +33,8 @@ int scratch_failed(int scratch, const std::string& source, const std::string& di
 // Copy the source on unit src into a new scratch unit; records are 80 characters + CR LF.
 int copy_to_scratch(int src, bool sequential, int scratch, const std::string& source) {
   const std::string dir = os_scratch_dir();
-  if (open_scratch(scratch, dir) != IO_OK) return scratch_failed(scratch, source, dir, "made");
+  if (unit_open(scratch, "", FileStatus::Scratch, Access::Direct, KEYED_RECL) != IO_OK)
+    return scratch_failed(scratch, source, dir, "made");
   std::string rec;
   for (int n = 1;; ++n) {
     int st = sequential ? unit_try_read_line(src, rec, KEYED_LINE) : unit_read_rec(src, n, rec);
