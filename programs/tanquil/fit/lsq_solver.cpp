@@ -379,6 +379,7 @@ double LsqSolver::agreement(const Point& from, const Point& at) const {
 // Marquardt's tries from the point with the variables held, into out: 0 when one lowered the residual, 1 when none
 // did, negative when the model failed.
 int LsqSolver::marquardt(const Point& from, const std::vector<char>& held, Point& out) {
+  const double entry = lambda_;  // the raisings of tries that all failed are not kept
   double raise = 2.0;
   for (int t = 0; t < MARQUARDT_TRIES; ++t) {
     if (!solve_free(from.nm, held, lambda_, damped_, nullptr)) return 1;
@@ -393,6 +394,7 @@ int LsqSolver::marquardt(const Point& from, const std::vector<char>& held, Point
     lambda_ *= raise;
     raise *= 2.0;
   }
+  lambda_ = entry;
   return 1;
 }
 

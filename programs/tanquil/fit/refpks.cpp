@@ -410,7 +410,7 @@ void refine_peaks(ProfileFn prof, std::string_view HTYPE, float WAVE1, float WAV
     if (r.first_tried && !r.first_taken && r.end != LsqEnd::converged) {
       if (r.first_refused > 0 && r.first_refused <= NPEAK)
         unit_write(6, "(A,I3,A)", " Shifts took peak", r.first_refused, " out of the fitted range");
-      else if (r.first_refused == 0)
+      else if (r.first_refused == 0 && r.first_chisq > r.chisq)
         unit_write(6, "(A,G10.3)", " Shifts raised CHISQ to", static_cast<float>(r.first_chisq));
     }
     moved = moved || r.moved;
