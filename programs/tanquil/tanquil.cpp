@@ -174,6 +174,7 @@ void read_bank(TanquilRun& t, int& ierr) {
 
 // The raw and instrument files as they were opened, and the scratch copies read for them.
 void note_read_files(TanquilRun& t) {
+  for (const ReadFile& f : t.READ) files_release(f.id);  // the files of the bank read before
   t.READ.clear();
   OsFileInfo id;
   if (os_stat(trim_right(t.FNAME), id)) t.READ.push_back({id, "the raw data file"});

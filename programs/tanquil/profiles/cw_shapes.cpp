@@ -86,6 +86,7 @@ const ShiftRule& shift_rule(double q, const ShiftLimit (&limits)[N]) {
   static std::vector<ShiftRule> rules(513);
   const ShiftLimit* k = std::lower_bound(limits, limits + N, q, [](const ShiftLimit& l, double v) { return l.q < v; });
   const int n = (k == limits + N ? limits[N - 1] : *k).n;
+  if (static_cast<std::size_t>(n) >= rules.size()) rules.resize(static_cast<std::size_t>(n) + 1);
   ShiftRule& r = rules[static_cast<std::size_t>(n)];
   if (r.t.empty()) {
     r.u.resize(static_cast<std::size_t>(n));
