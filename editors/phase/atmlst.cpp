@@ -88,7 +88,7 @@ void ATMLST(int IEXP, const Array1<int>& PHTYPES, int IPHASE, int NATOM, std::st
   if (ref == 0 || ref == 1) {
     first = std::max(n1, 1);
     end = std::min(n2, last);
-    if (end > NATOM) found = atoms_below(IEXP, prefix, macro, first, NATOM);
+    if (end > NATOM && first <= end) found = atoms_below(IEXP, prefix, macro, first, NATOM);
   }
   for (int iser = first; reply != "Q" && found < NATOM && iser <= end; ++iser) {
     AtomRec a;

@@ -144,8 +144,10 @@ int open_hardcopy(bool eps) {
       ask_eps_name();
       continue;
     }
-    const std::size_t dot = name.rfind('.');
-    const std::string stem = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot);
+    // The extension is the name's own, not a dot of a directory before it.
+    const std::size_t slash = name.rfind('/'), dot = name.rfind('.');
+    const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = has_ext ? name.substr(0, dot) : name, ext = has_ext ? name.substr(dot) : "";
     for (int n = 2; n <= 99; ++n) {
       const std::string other = stem + "_" + std::to_string(n) + ext;
       if (unit_open_output(unit, other, true) != IO_OK) {

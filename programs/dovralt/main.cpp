@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   int nhstry = 0;
   NXTHSTRY(iexp, iterm, nhstry);
   const std::string key = layout_write("(A,I3)", "    HSTRY", nhstry);
-  // Stays in the file until the run ends normally: a run that dies says so in its history.
+  // Held with the run's changes and replaced by its flags when the run ends normally; a run that
+  // fails or is interrupted is undone, and one killed outright leaves the file as it was.
   WRITEXP(iexp, key, layout_write("(4(A,1X))", " DOVRALT", LSTCOM.VERSN, GETDATIM(), "Bombed"));
 
   std::string command(1, '\0');
